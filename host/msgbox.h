@@ -1,0 +1,39 @@
+// Message boxes. With a display they are SDL message boxes; without one the
+// text goes to standard error and the default button is the answer. Tests
+// install a hook that sees every box and answers it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Style bits, numbered as the system's callers pass them.
+enum : uint32_t {
+  kMbOk = 0x0,
+  kMbOkCancel = 0x1,
+  kMbYesNo = 0x4,
+  kMbIconError = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconWarning = 0x30,
+  kMbIconInfo = 0x40,
+  kMbDefButton2 = 0x100,
+  kMbTopmost = 0x40000,
+};
+enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+struct MessageBoxRequest {
+  std::string text;     // Shift-JIS
+  std::string caption;  // Shift-JIS
+  uint32_t style = 0;
+};
+
+// Shows a box (texts in Shift-JIS) and returns the button pressed.
+int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style);
+// The answer when nobody can press a button: the default button of the style.
+int DefaultAnswer(uint32_t style);
+// A hook that replaces the box; empty to remove.
+void SetMessageBoxHook(std::function<int(const MessageBoxRequest&)> hook);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// The path policy at the boundary to the file system. The system names files
+// in Shift-JIS with '\' (or '/'); on disk names are UTF-8 and letter case may
+// differ, so each component is matched case-insensitively against real names.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Splits at '\' and '/', never at the second byte of a double-byte character.
+// Empty components (doubled separators) are dropped; a leading separator is
+// reported through *absolute.
+std::vector<std::string> SplitSjisPath(std::string_view sjisPath, bool* absolute = nullptr);
+
+// ASCII letters compared without case; double-byte characters byte for byte.
+bool SjisEqualNoCase(std::string_view a, std::string_view b);
+
+// Native path (UTF-8, '/') of a Shift-JIS path. Components that exist are
+// replaced by their real names; the rest are converted as written.
+std::string NativePath(std::string_view sjisPath);
+
+// Shift-JIS form of a native path ('/' kept). *lossless is false when the
+// path holds characters that Shift-JIS cannot represent.
+std::string SjisPath(std::string_view nativePath, bool* lossless = nullptr);
+
+// File-system helpers on Shift-JIS paths.
+bool PathExists(std::string_view sjisPath);
+bool IsDirectory(std::string_view sjisPath);
+bool MakeDirectory(std::string_view sjisPath);
+bool RemoveFile(std::string_view sjisPath);
+// Names (Shift-JIS) of the entries of a folder that match a pattern with '*'
+// and '?' (letters without case), as find-first/next lists them, sorted.
+std::vector<std::string> FindFiles(std::string_view sjisFolder, std::string_view sjisPattern);
+bool WildcardMatchNoCase(std::string_view pattern, std::string_view name);
+
+// The running program's full path and folder (native).
+std::string ProgramPath();
+std::string ProgramFolder();
+
+}  // namespace host

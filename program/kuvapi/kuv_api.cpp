@@ -1,0 +1,87 @@
+#include "kuv_api.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dynlib.h"
+
+namespace {
+
+host::SharedLibrary g_library;
+KuvApi g_loaded{};
+KuvApi* g_active = &g_loaded;
+
+// Binds one export; a missing export is a broken installation.
+void* Resolve(const char* name) {
+  void* p = g_library.Symbol(name);
+  if (!p) {
+    std::fprintf(stderr, "platform library lacks the export %s\n", name);
+    std::abort();
+  }
+  return p;
+}
+
+template <typename F>
+F Bind(F& slot, const char* name) {
+  // Several threads may bind the same export at once; they store the same value.
+  F f = reinterpret_cast<F>(Resolve(name));
+  std::atomic_ref<F>(slot).store(f, std::memory_order_release);
+  return f;
+}
+
+// Each stub binds its export, replaces itself in the table and forwards.
+#define KUV_FN(ret, name, params, args) \
+  ret Lazy_##name params { return Bind(g_loaded.name, #name) args; }
+#define KUV_FN_VARARGS(ret, name, params)
+#include "kuv_exports.h"
+#undef KUV_FN
+#undef KUV_FN_VARARGS
+
+// A variadic call cannot be forwarded: the stub formats the text itself and
+// hands it on as a plain "%s" argument.
+std::string FormatText(const char* format, va_list ap) {
+  char buf[2048];
+  int n = std::vsnprintf(buf, sizeof buf, format ? format : "", ap);
+  if (n < 0) n = 0;
+  return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+}
+
+int Lazy_KuvDebugPrintf(int id, const char* label, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = FormatText(format, ap);
+  va_end(ap);
+  return Bind(g_loaded.KuvDebugPrintf, "KuvDebugPrintf")(id, label, "%s", text.c_str());
+}
+
+int Lazy_KuvErrorLogPrintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = FormatText(format, ap);
+  va_end(ap);
+  return Bind(g_loaded.KuvErrorLogPrintf, "KuvErrorLogPrintf")("%s", text.c_str());
+}
+
+}  // namespace
+
+KuvApi& Kuv() { return *g_active; }
+
+void KuvApiInstall(KuvApi* table) { g_active = table ? table : &g_loaded; }
+
+bool KuvApiLoad(const std::string& libraryPath, std::string* error) {
+  if (!g_library.Open(libraryPath)) {
+    if (error) *error = g_library.Error();
+    return false;
+  }
+  g_library.Keep();  // stays loaded until the process ends
+#define KUV_FN(ret, name, params, args) g_loaded.name = &Lazy_##name;
+#define KUV_FN_VARARGS(ret, name, params) g_loaded.name = &Lazy_##name;
+#include "kuv_exports.h"
+#undef KUV_FN
+#undef KUV_FN_VARARGS
+  g_active = &g_loaded;
+  return true;
+}

@@ -1,0 +1,24 @@
+// The game program reaches the platform library only through this table of
+// function pointers. The loaded table binds each export on its first call;
+// tests install a double of the same table.
+#pragma once
+#include <string>
+
+#include "kuv.h"
+
+struct KuvApi {
+#define KUV_FN(ret, name, params, args) ret(*name) params;
+#define KUV_FN_VARARGS(ret, name, params) ret(*name) params;
+#include "kuv_exports.h"
+#undef KUV_FN
+#undef KUV_FN_VARARGS
+};
+
+// The table in use.
+KuvApi& Kuv();
+// Replaces the table in use (tests); null restores the loaded one.
+void KuvApiInstall(KuvApi* table);
+
+// Loads the platform library from an absolute path and makes its lazily
+// bound table the one in use. On failure, *error says why.
+bool KuvApiLoad(const std::string& libraryPath, std::string* error);
