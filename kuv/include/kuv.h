@@ -56,6 +56,16 @@ typedef struct StartupParams {
   int32_t wmvFromFile;
 } StartupParams;
 
+#include "types/core.h"
+#include "types/file.h"
+#include "types/input.h"
+#include "types/render.h"
+#include "types/sprite.h"
+#include "types/image.h"
+#include "types/font.h"
+#include "types/sound.h"
+#include "types/video.h"
+
 #define KUV_FN(ret, name, params, args) KUV_API ret name params;
 #define KUV_FN_VARARGS(ret, name, params) KUV_API ret name params;
 #include "kuv_exports.h"

@@ -7,15 +7,13 @@
  *
  * No include guard: the list is expanded several times. */
 
-/* Life cycle */
-KUV_FN(void, KuvDefaultCreate, (StartupParams* out), (out))
-KUV_FN(int, KuvInit, (StartupParams* p), (p))
-KUV_FN(int, KuvRun, (void), ())
-KUV_FN(void, KuvEnd, (void), ())
-KUV_FN(void, KuvGetSystemParameters, (StartupParams* out), (out))
-KUV_FN(int, KuvUninit, (void), ())
-KUV_FN(int, KuvDebugIs, (void), ())
-
-/* Trace lines and the error log */
-KUV_FN_VARARGS(int, KuvDebugPrintf, (int id, const char* label, const char* format, ...))
-KUV_FN_VARARGS(int, KuvErrorLogPrintf, (const char* format, ...))
+#include "exports/core.h"
+#include "exports/file.h"
+#include "exports/input.h"
+#include "exports/render.h"
+#include "exports/sprite.h"
+#include "exports/image.h"
+#include "exports/font.h"
+#include "exports/sound.h"
+#include "exports/video.h"
+#include "exports/debug.h"

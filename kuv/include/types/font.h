@@ -1,0 +1,2 @@
+/* Records of this family of exports. */
+#pragma once
