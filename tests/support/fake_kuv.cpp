@@ -1,5 +1,8 @@
 #include "fake_kuv.h"
 
+#include "file.h"
+#include "path.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <type_traits>
@@ -57,7 +60,32 @@ int Fake_KuvErrorLogPrintf(const char* format, ...) {
   return 1;
 }
 
+KuvFile Serve_KuvFileCreateEx(const char* name, uint32_t access, uint32_t share, uint32_t creation,
+                              uint32_t flags, FileWindow* out) {
+  Record("KuvFileCreateEx");
+  if (out) *out = FileWindow{0, 0, 0};
+  if (!g_current || !name) return KUV_INVALID_FILE;
+  auto parts = host::SplitSjisPath(name);
+  if (parts.empty()) return KUV_INVALID_FILE;
+  const std::string& n = parts.back();
+  host::FileHandle h = host::CreateFile(g_current->filesFolder + "\\" + n, access, share, creation, flags);
+  if (h == host::kInvalidFile) return KUV_INVALID_FILE;
+  uint32_t size = static_cast<uint32_t>(host::GetFileSize(h));
+  if (out) *out = FileWindow{0, size, size};
+  return h;
+}
+
+KuvFile Serve_KuvFileCreate(const char* name, FileWindow* out) {
+  return Serve_KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0, out);
+}
+
 }  // namespace
+
+void FakeKuv::ServeFilesFrom(const std::string& sjisFolder) {
+  filesFolder = sjisFolder;
+  table.KuvFileCreateEx = &Serve_KuvFileCreateEx;
+  table.KuvFileCreate = &Serve_KuvFileCreate;
+}
 
 FakeKuv::FakeKuv() {
 #define KUV_FN(ret, name, params, args) table.name = &Fake_##name;

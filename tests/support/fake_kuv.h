@@ -25,6 +25,11 @@ class FakeKuv {
   std::vector<Trace> traces;       // KuvDebugPrintf lines (window id, label, text)
   std::vector<std::string> errorLog;
 
+  // KuvFileCreate(Ex) open loose files of this folder (Shift-JIS path),
+  // by the file name alone and without letter case, as the platform does.
+  void ServeFilesFrom(const std::string& sjisFolder);
+  std::string filesFolder;
+
   // Trace texts of one window.
   std::vector<std::string> TraceTexts(int window) const;
   // The fake that is installed, for the table's functions.

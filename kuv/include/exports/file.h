@@ -1,1 +1,10 @@
-/* Exports of this family. No include guard. */
+/* Files, .pac archives and search folders. No include guard. */
+KUV_FN(KuvFile, KuvFileCreateEx, (const char* name, uint32_t access, uint32_t share, uint32_t creation, uint32_t flags, FileWindow* out), (name, access, share, creation, flags, out))
+KUV_FN(KuvFile, KuvFileCreate, (const char* name, FileWindow* out), (name, out))
+KUV_FN(int, KuvFileSetFilePointer, (KuvFile handle, int32_t low, int32_t high, int32_t ignored, int32_t method), (handle, low, high, ignored, method))
+KUV_FN(int, KuvFileGetFullPath, (char* out, uint32_t length, const char* name), (out, length, name))
+KUV_FN(int, KuvSystemPathInit, (void), ())
+KUV_FN(int, KuvSystemPathSet, (const char* folder), (folder))
+KUV_FN(int, KuvSystemPathClear, (void), ())
+KUV_FN(int, KuvSystemPathUninit, (void), ())
+KUV_FN(const char*, KuvGetFilePath, (void), ())
