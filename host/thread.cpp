@@ -58,6 +58,10 @@ bool Thread::Join(uint32_t ms) {
   return true;
 }
 
+void Thread::Detach() {
+  if (thread_.joinable()) thread_.detach();
+}
+
 void RecursiveLock::Enter() {
   mutex_.lock();
   owner_.store(CurrentThreadId(), std::memory_order_release);

@@ -31,6 +31,9 @@ class Thread {
   bool Start(std::function<void()> body);
   // Waits up to ms for the body to return; true once it has (and is joined).
   bool Join(uint32_t ms = kInfinite);
+  // Gives up on a body that does not return: the thread runs on unowned and
+  // the destructor no longer waits for it.
+  void Detach();
   bool Running() const { return started_ && !finished_->load(); }
   // Id of the started thread (0 before Start).
   uint32_t Id() const { return id_->load(); }

@@ -24,38 +24,6 @@ typedef void (*EndCallback)(void* firstTaskData);
 typedef void (*TaskFunc)(void* taskData);
 typedef void (*ProcessFunc)(void* arg);
 
-/* The start-up record: defaults from KuvDefaultCreate, filled by the host,
- * passed to KuvInit and read back with KuvGetSystemParameters. */
-typedef struct StartupParams {
-  uintptr_t instance;
-  int32_t fullScreen;
-  int32_t debug;
-  const char* title;
-  const char* className;
-  uintptr_t icon;
-  uintptr_t menu;
-  const char* commandLine;
-  uint32_t style;
-  int32_t fps;
-  int32_t x;
-  int32_t y;
-  int32_t width;
-  int32_t height;
-  int32_t virtualWidth;
-  int32_t virtualHeight;
-  int32_t surfaceCount;
-  int32_t reserved;
-  int32_t randomCount;
-  StartCallback startCallback;
-  EndCallback endCallback;
-  int32_t deviceOption;
-  uint32_t windowFlags;
-  uint32_t flags;
-  int32_t pacing;
-  int32_t aspect;
-  int32_t wmvFromFile;
-} StartupParams;
-
 #include "types/core.h"
 #include "types/file.h"
 #include "types/input.h"

@@ -9,7 +9,11 @@
 
 namespace {
 
-int GameStart() { return 1; }
+// Placeholder until the game's main task exists: one task that ends the
+// program after its first frame.
+void PlaceholderFrame(void*) { Kuv().KuvEnd(); }
+
+int GameStart() { return Kuv().KuvTaskCreate(PlaceholderFrame, nullptr, 0, nullptr, 1, 0, "StartFunc") ? 1 : 0; }
 
 }  // namespace
 
