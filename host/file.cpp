@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "error.h"
 #include "path.h"
@@ -145,6 +146,25 @@ bool WriteWholeFile(std::string_view sjisPath, std::string_view data) {
   uint32_t wrote = 0;
   bool ok = WriteFile(h, data.data(), static_cast<uint32_t>(data.size()), &wrote) && wrote == data.size();
   return CloseHandle(h) && ok;
+}
+
+AtomicWrite WriteWholeFileAtomic(std::string_view sjisPath, std::string_view data) {
+  std::string target = NativePath(sjisPath);
+  // One temporary name per process, so that two writers never share one.
+  std::string temp = target + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return AtomicWrite::kCreateFailed;
+  }
+  uint32_t wrote = 0;
+  bool ok = WriteFile(fd, data.data(), static_cast<uint32_t>(data.size()), &wrote) && wrote == data.size();
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return AtomicWrite::kOk;
+  SetLastError(ErrorFromErrno(errno));
+  ::unlink(temp.c_str());
+  return AtomicWrite::kWriteFailed;
 }
 
 }  // namespace host

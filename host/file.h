@@ -37,4 +37,13 @@ bool CloseHandle(FileHandle h);
 bool ReadWholeFile(std::string_view sjisPath, std::string& out);
 bool WriteWholeFile(std::string_view sjisPath, std::string_view data);
 
+// Writes the data to a temporary file beside the target (named after the
+// target and the process), flushes it to disk
+// and renames it over the target, so that a crash leaves either the old file
+// or the new one, never a truncated one. kCreateFailed when the temporary file
+// cannot be created (nothing changed), kWriteFailed when writing or renaming
+// failed (the target is untouched, the temporary file removed).
+enum class AtomicWrite { kOk, kCreateFailed, kWriteFailed };
+AtomicWrite WriteWholeFileAtomic(std::string_view sjisPath, std::string_view data);
+
 }  // namespace host

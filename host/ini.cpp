@@ -26,17 +26,12 @@ struct Line {
   bool isKey = false;
 };
 
-std::vector<Line> Load(std::string_view path) {
+std::vector<Line> Parse(std::string_view all) {
   std::vector<Line> lines;
-  std::ifstream f(NativePath(path), std::ios::binary);
-  if (!f) return lines;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::string all = ss.str();
   size_t pos = 0;
   while (pos < all.size()) {
     size_t end = all.find('\n', pos);
-    std::string raw = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    std::string raw(all.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
     pos = end == std::string::npos ? all.size() : end + 1;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     Line line;
@@ -57,6 +52,14 @@ std::vector<Line> Load(std::string_view path) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+std::vector<Line> Load(std::string_view path) {
+  std::ifstream f(NativePath(path), std::ios::binary);
+  if (!f) return {};
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return Parse(ss.str());
 }
 
 bool Save(std::string_view path, const std::vector<Line>& lines) {
@@ -99,11 +102,8 @@ const Line* FindKey(const std::vector<Line>& lines, std::string_view section, st
   return nullptr;
 }
 
-}  // namespace
-
-std::string IniGetString(std::string_view path, std::string_view section, std::string_view key,
-                         std::string_view def) {
-  auto lines = Load(path);
+std::string ValueOf(const std::vector<Line>& lines, std::string_view section, std::string_view key,
+                    std::string_view def) {
   const Line* l = FindKey(lines, section, key);
   if (!l) {
     while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
@@ -113,6 +113,18 @@ std::string IniGetString(std::string_view path, std::string_view section, std::s
   if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
     v = v.substr(1, v.size() - 2);
   return std::string(v);
+}
+
+}  // namespace
+
+std::string IniGetString(std::string_view path, std::string_view section, std::string_view key,
+                         std::string_view def) {
+  return ValueOf(Load(path), section, key, def);
+}
+
+std::string IniGetStringFromText(std::string_view text, std::string_view section, std::string_view key,
+                                 std::string_view def) {
+  return ValueOf(Parse(text), section, key, def);
 }
 
 int IniGetInt(std::string_view path, std::string_view section, std::string_view key, int def) {

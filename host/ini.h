@@ -13,6 +13,10 @@ namespace host {
 // quotes removed; def (trailing blanks removed) when the key is absent.
 std::string IniGetString(std::string_view path, std::string_view section, std::string_view key,
                          std::string_view def);
+// The same lookup in the text of an ini file already read into memory (a
+// file that the platform opened from an archive, say).
+std::string IniGetStringFromText(std::string_view text, std::string_view section, std::string_view key,
+                                 std::string_view def);
 // The value read as a decimal (optionally signed) integer, 0x for hex; def when
 // the key is absent; the leading digits count, 0 when there are none.
 int IniGetInt(std::string_view path, std::string_view section, std::string_view key, int def);

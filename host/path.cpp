@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "sjis.h"
 
@@ -120,6 +121,10 @@ bool IsDirectory(std::string_view sjisPath) {
 bool MakeDirectory(std::string_view sjisPath) { return ::mkdir(NativePath(sjisPath).c_str(), 0755) == 0; }
 
 bool RemoveFile(std::string_view sjisPath) { return ::unlink(NativePath(sjisPath).c_str()) == 0; }
+
+bool RenameFile(std::string_view sjisFrom, std::string_view sjisTo) {
+  return ::rename(NativePath(sjisFrom).c_str(), NativePath(sjisTo).c_str()) == 0;
+}
 
 bool WildcardMatchNoCase(std::string_view pat, std::string_view name) {
   // Iterative match with backtracking to the last '*'; a double-byte

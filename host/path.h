@@ -29,6 +29,8 @@ bool PathExists(std::string_view sjisPath);
 bool IsDirectory(std::string_view sjisPath);
 bool MakeDirectory(std::string_view sjisPath);
 bool RemoveFile(std::string_view sjisPath);
+// Renames a file, replacing an existing file of the new name.
+bool RenameFile(std::string_view sjisFrom, std::string_view sjisTo);
 // Names (Shift-JIS) of the entries of a folder that match a pattern with '*'
 // and '?' (letters without case), as find-first/next lists them, sorted.
 std::vector<std::string> FindFiles(std::string_view sjisFolder, std::string_view sjisPattern);

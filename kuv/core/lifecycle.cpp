@@ -261,7 +261,7 @@ extern "C" int KuvInit(StartupParams* p) {
 
   sub.cursorSetArrow();
   if (!(p->windowFlags & 1)) {
-    w->shown.store(true);
+    kuv::ShowMainWindow();
     // Showing the window activates it; the display layer reports later changes.
     core->active.store(1);
   }

@@ -1,12 +1,14 @@
 #include "subsystems.h"
 
+#include "input_state.h"
+#include "system_core.h"
+#include "window_mode.h"
+
+#include "font/font.h"
+
 namespace kuv {
 
 namespace {
-
-// No display layer exists yet: the desktop is a stand-in of 1920 x 1080 at
-// the origin until the window family asks the real one.
-DesktopRect StandInDesktop() { return DesktopRect{0, 0, 1920, 1080, false}; }
 
 // Nothing to create until the render family exists; there is no device, so
 // there is nothing that could fail.
@@ -17,17 +19,39 @@ bool NoTransitionRunning() { return false; }
 // No render list exists yet: the lock steps go on without a lock.
 host::RecursiveLock* NoRenderLock() { return nullptr; }
 KuvHandle NoRenderList() { return 0; }
+// Without a device nothing needs restoring and every mode change succeeds.
+int NoRestoreNeeded() { return 0; }
+int Succeeds() { return 1; }
+int NoDeviceSwitch(int, const int32_t*) { return 1; }
+int NoDeviceResize(int, int) { return 1; }
+int NoDeviceAspect(int, int) { return 1; }
+// Without a device the virtual screen would fill the client area, or the
+// monitor in full screen.
+void WholeClientArea(int32_t out[4]) {
+  SystemCore* core = Core();
+  out[0] = out[1] = 0;
+  out[2] = out[3] = 0;
+  if (!core) return;
+  if (core->fullScreen.load()) {
+    out[2] = core->monitorRect[2] - core->monitorRect[0];
+    out[3] = core->monitorRect[3] - core->monitorRect[1];
+  } else {
+    out[2] = core->live.width;
+    out[3] = core->live.height;
+  }
+}
+void NoPow(int) {}
+void NoTransitionTime(uint32_t) {}
+void NoDebugTool(int) {}
 // Sound family not built yet: no sound thread is started.
 int NoSound() { return 1; }
 void Nothing() {}
-// Messages for parts that do not exist yet get default processing.
-intptr_t DefaultProcessing(uint32_t, uintptr_t, intptr_t) { return 0; }
 
 }  // namespace
 
 Subsystems DefaultSubsystems() {
   Subsystems s{};
-  s.desktopRect = StandInDesktop;
+  s.desktopRect = WindowDesktopRect;
   s.deviceCreate = NoDevice;
   s.deviceRelease = Nothing;
   s.surfaceTableCreate = NoSurfaceTable;
@@ -39,13 +63,21 @@ Subsystems DefaultSubsystems() {
   s.clearRenderLockMark = Nothing;
   s.activeRenderList = NoRenderList;
   s.renderFrame = Nothing;         // render list family
-  s.inputInit = Nothing;           // input family: pad and key state
-  s.inputUpdate = Nothing;
-  s.inputUninit = Nothing;
-  s.touchInit = Nothing;
-  s.touchUninit = Nothing;
-  s.cursorSetArrow = Nothing;
-  s.cursorRelease = Nothing;
+  s.inputInit = InputInit;
+  s.inputUpdate = InputUpdate;
+  s.inputUninit = InputUninit;
+  s.touchInit = TouchInit;
+  s.touchUninit = TouchUninit;
+  s.cursorSetArrow = CursorSetArrow;
+  s.cursorRelease = CursorRelease;
+  s.deviceNeedsRestore = NoRestoreNeeded;  // render device family
+  s.deviceRestore = Succeeds;
+  s.deviceSwitchMode = NoDeviceSwitch;
+  s.deviceResize = NoDeviceResize;
+  s.deviceSetAspect = NoDeviceAspect;
+  s.deviceAspectRect = WholeClientArea;
+  s.deviceSetPow = NoPow;
+  s.transitionSetTime = NoTransitionTime;
   s.soundInit = NoSound;
   s.soundUninit = Nothing;
   s.fontDefaults = Nothing;        // font family
@@ -54,8 +86,12 @@ Subsystems DefaultSubsystems() {
   s.debugWindowOpen = Nothing;
   s.debugWindowsClose = Nothing;
   s.debugReportClose = Nothing;
+  s.debugToolToggle = NoDebugTool;
   s.videoUpdate = Nothing;         // window video family
-  s.windowMessage = DefaultProcessing;
+  s.videoPause = Nothing;
+  s.videoResume = Nothing;
+  s.videoEvents = Nothing;
+  s.windowMessage = WindowPrivateMessage;
   return s;
 }
 

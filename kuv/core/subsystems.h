@@ -55,6 +55,22 @@ struct Subsystems {
   void (*cursorSetArrow)();
   void (*cursorRelease)();
 
+  // Render device parts of the window's mode messages. Each returns 1 on
+  // success. Restore is asked only when needsRestore says so; switchMode
+  // gets the monitor rect for full screen (0 on a failed selection of the
+  // presentation, -1 on failed resets); setAspect resets the device in full
+  // screen; aspectRect gives the part of the client area that shows the
+  // virtual screen; setPow is the Direct3D device's power-of-two flag.
+  int (*deviceNeedsRestore)();
+  int (*deviceRestore)();
+  int (*deviceSwitchMode)(int fullScreen, const int32_t monitorRect[4]);
+  int (*deviceResize)(int width, int height);
+  int (*deviceSetAspect)(int mode, int fullScreen);
+  void (*deviceAspectRect)(int32_t out[4]);
+  void (*deviceSetPow)(int flag);
+  // Sets the running screen transition's length (ms).
+  void (*transitionSetTime)(uint32_t ms);
+
   // Sound (starts and stops the sound thread); init returns 1 on success.
   int (*soundInit)();
   void (*soundUninit)();
@@ -69,8 +85,15 @@ struct Subsystems {
   void (*debugWindowsClose)();
   void (*debugReportClose)();
 
-  // Window video (movie family).
+  // Debug tools: 1 sprite status, 2 camera; a second ask closes the open one.
+  void (*debugToolToggle)(int which);
+
+  // Window video (movie family): the frame update, pause and resume around
+  // the mode messages, and the video's events on the window.
   void (*videoUpdate)();
+  void (*videoPause)();
+  void (*videoResume)();
+  void (*videoEvents)();
 
   // Window messages the core's procedure does not handle itself: device
   // restore, mode switch, size, aspect, debug tools, video events, cursor.

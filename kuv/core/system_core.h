@@ -32,13 +32,32 @@ class WorkGate {
   int closed_ = 0;
 };
 
-// Key and event words that the frame's drain writes and the input family
-// reads; written on the game thread, cleared from the UI thread too.
+// The input block: key and event words that the frame's drain writes and
+// the input update derives, mouse, pad and touch state. Written on the game
+// thread, cleared from the UI thread too (deactivation), so every word is atomic.
 struct InputWords {
   std::atomic<uint32_t> now{0}, before{0}, pushed{0}, held{0}, released{0};
   std::atomic<uint32_t> event{0};  // window events of this frame
   std::atomic<uint32_t> repeat{0};
+  std::atomic<uint32_t> repeatCandidate{0};
+  std::atomic<uint32_t> repeatStart{0};
   std::atomic<int32_t> wheel{0};  // signed 16 bits: 1 towards the user, -1 away
+  // Mouse in virtual-screen pixels (-1 = outside) and its movement.
+  std::atomic<int32_t> mouseX{-1}, mouseY{-1}, moveX{0}, moveY{0};
+  std::atomic<int32_t> buttonMode{0};
+  // Pad words (the extended word stays 0).
+  std::atomic<uint32_t> padNow{0}, padBefore{0}, padPushed{0}, padHeld{0}, padReleased{0}, padExtended{0};
+  // Touch: mode, input enabled, position in screen pixels, flags (bit 0 first
+  // contact down, bit 1 second, bit 2 a position was read, bit 3 a secondary
+  // press waiting, read as Esc).
+  std::atomic<int32_t> touchMode{0};
+  std::atomic<int32_t> touchEnabled{0};
+  std::atomic<int32_t> touchX{0}, touchY{0};
+  std::atomic<uint32_t> touchFlags{0};
+  std::atomic<int32_t> gesture{0};  // the first word of the 48-byte gesture block
+  // Client origin: signed 16-bit x and y of the last move message.
+  std::atomic<int32_t> originX{0}, originY{0};
+  std::atomic<uint32_t> keyCancel{0}, eventCancel{0};
 };
 
 struct ThreadBlock {
@@ -111,6 +130,14 @@ struct SystemCore {
   std::atomic<int> modeChangeEnabled{0};
   std::atomic<int> sizing{0};
   std::atomic<int> closing{0};
+  // The client rect to return to from full screen, and the monitor used there.
+  int32_t savedRect[4] = {0, 0, 0, 0};
+  int32_t monitorRect[4] = {0, 0, 0, 0};
+  int32_t monitorNumber = 0;
+
+  // Mouse cursor: auto-hide flag and period (ms; the window's timer 10000).
+  std::atomic<int> cursorAutoHide{0};
+  std::atomic<uint32_t> cursorAutoHideMs{0};
 
   // Frame time stamp.
   std::atomic<uint32_t> frameTime{0};

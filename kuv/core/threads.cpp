@@ -7,9 +7,12 @@
 // KuvEnd called inside a task returns and the game thread leaves by itself.
 #include "threads.h"
 
+#include <SDL.h>
+
 #include "clock.h"
 #include "debugger.h"
 #include "error.h"
+#include "input_state.h"
 #include "messages.h"
 #include "msgbox.h"
 #include "sjis.h"
@@ -96,34 +99,6 @@ void Handshake(SystemCore& core, uint32_t forward, uintptr_t wParam, intptr_t lP
   }
 }
 
-void InputEvent(SystemCore& core, uintptr_t code, intptr_t lParam) {
-  InputWords& in = core.input;
-  switch (code) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-      in.event.fetch_or(static_cast<uint32_t>(code));
-      break;
-    case 16:
-      in.wheel.store(static_cast<int16_t>(static_cast<uint16_t>(lParam & 0xFFFF)));
-      break;
-    case 32:
-      in.pushed.fetch_or(0x40800000u);
-      break;
-    case 64:
-    case 0x01000000:
-      in.pushed.fetch_or(0x01000000u);
-      break;
-    case 0x00800000:
-    case 0x02000000:
-      in.pushed.fetch_or(static_cast<uint32_t>(code));
-      break;
-    default:
-      break;
-  }
-}
-
 // Drains the game thread's messages after the frame; false once it was told to stop.
 bool DrainGameMessages(SystemCore& core, host::RecursiveLock** heldAtStop) {
   bool loop = true;
@@ -154,7 +129,7 @@ bool DrainGameMessages(SystemCore& core, host::RecursiveLock** heldAtStop) {
         if (m.wParam == 8) core.input.event.fetch_or(8);
         break;
       case KUV_MSG_CALL:
-        InputEvent(core, m.wParam, m.lParam);
+        InputMergeEvent(core, m.wParam, m.lParam);
         break;
       default:
         break;
@@ -336,7 +311,7 @@ void EndSequence() {
   // thread carries it out while the stop below pumps the window.
   if (core && core->fullScreen.load() && !(core->live.flags & 8)) PostToGameThread(KUV_MSG_REQ_MODE, 0, 0);
   StopThreads();
-  // The input method is the display layer's; nothing to re-enable here.
+  SDL_StartTextInput();  // the input method, off while the game ran
   DestroyMainWindow();
 }
 
@@ -381,6 +356,7 @@ extern "C" int KuvRun(void) {
     if (kuv::PumpOne(1, &exitCode) == kuv::PumpResult::Quit) return exitCode;
 
   core->running.store(1);
+  kuv::SendToWindow(kuv::kWmGetMinMaxInfo);  // the frame drag's limits hold from now on
   if (core->fullScreen.load()) {
     core->fullScreen.store(0);
     kuv::PostToGameThread(kuv::KUV_MSG_REQ_MODE, 1, 0);

@@ -1,7 +1,6 @@
-// The platform's one window, over the host layer: a message queue that the
-// UI thread pumps and the procedure that handles what arrives on it. The
-// display side (an SDL window and its events turned into these messages)
-// belongs to the window family; this is the part the life cycle needs.
+// The platform's one window: a message queue that the UI thread pumps, the
+// SDL window behind it (sdl_display.h), whose events the pump turns into
+// messages, and the procedure that handles what arrives on the queue.
 //
 // Positions are client-area positions everywhere (start-up record, live
 // record, saved settings), so a window does not move by its frame size from
@@ -30,6 +29,9 @@ std::shared_ptr<Window> CurrentWindow();
 // True on the thread that created the window (the UI thread).
 bool IsUiThread();
 
+// Shows the window (KuvInit, unless the window flags say hidden).
+void ShowMainWindow();
+
 // Creates the window; its creation message runs SystemInit with p. False
 // when the window cannot be created (the result of SystemInit is in the
 // window).
@@ -51,9 +53,14 @@ intptr_t SendToWindow(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 
 void SetThreadStopFlag(const std::atomic<bool>* flag);
 
 enum class PumpResult { Nothing, Dispatched, Quit };
-// Takes and handles one message of the window's queue on the UI thread,
-// waiting up to waitMs for one. A quit message gives Quit and its exit code.
+// Turns pending SDL events into messages, then takes and handles one message
+// of the window's queue on the UI thread, waiting up to waitMs for one. A
+// quit message gives Quit and its exit code.
 PumpResult PumpOne(uint32_t waitMs, int* exitCode = nullptr);
+
+// Posts an input event of the window to the game thread. A thread that is
+// gone takes no posts, so this does not retry; false when not posted.
+bool PostInputEvent(uintptr_t code, intptr_t lParam = 0);
 
 // The window procedure.
 intptr_t MainWindowProc(Window& w, uint32_t message, uintptr_t wParam, intptr_t lParam);

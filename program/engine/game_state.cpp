@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "return_list.h"
+#include "scheduler_words.h"
+
 namespace {
 
 template <typename T>
@@ -14,8 +17,8 @@ void Clear(T& block) {
 // The steps of the reset that belong to modules not built yet (window redraw,
 // click latch, animation players, layer fx, message window, buttons, sound
 // channels, layers, choices, actions, backlog entries, screen effects, the
-// player-name window, the follower table and the tagged list) join here with
-// those modules, in the order of the reset.
+// player-name window and the follower table) join here with those modules,
+// in the order of the reset.
 void AdvScriptReset(GameContext* ctx) {
   ScriptState& s = ctx->state;
   s.priorityBase = 0;
@@ -26,6 +29,8 @@ void AdvScriptReset(GameContext* ctx) {
   s.historySkip = 0;
   s.beginSkip = 0;
   s.beginSkipLatch = 0;
+  Clear(s.skipPoint);
+  AdvClickLatchClear();
 
   SaveState& save = ctx->save;
   save.afterLoadLabel = -1;
@@ -53,4 +58,7 @@ void AdvScriptReset(GameContext* ctx) {
   Clear(ctx->messages.slots);
 
   Clear(ctx->playerName);
+
+  // Pending display requests and the whole return list.
+  AdvTaggedListFreeAll(ctx);
 }

@@ -276,9 +276,9 @@ struct GameContext {
   FaceSlotTable faces;
   DataFileSet data;
   ScriptVars vars;
-  KuvHandle fileHandleList;
+  ListNode* fileHandleList;  // open script data files
   ScriptCursor cursor;
-  KuvHandle taggedList;  // DisplayQueue (id 1) and ReturnList (ids 2, 3)
+  ListNode* taggedList;  // DisplayQueue (id 1) and ReturnList (ids 2, 3)
   ScriptState state;
   ScreenEffectState effects;
   ActionEngine actions;
@@ -295,7 +295,7 @@ struct GameState {
   int32_t voiceCheck;
   int32_t startValue;
   GameContext ctx;
-  KuvHandle entryFileList;
+  ListNode* entryFileList;  // EntryFileList: the content of access.dat
   uint8_t* fileSeenBits;  // 2 bits per File.dat record
   uint8_t* textReadBits;  // 1 bit per Text.dat unit
   uint32_t fileSeenBytes;

@@ -62,17 +62,3 @@ int32_t* AdvOperandResolve(GameContext* ctx, uint32_t word) {
       return &v.scratch;
   }
 }
-
-bool AdvFetchWord(GameContext* ctx, uint32_t* word) {
-  ScriptCursor& c = ctx->cursor;
-  if (!c.image || c.pc > c.size || c.size - c.pc < 4) return false;
-  *word = LoadLe32(c.image + c.pc);
-  c.pc += 4;
-  return true;
-}
-
-int32_t* AdvOperandDecode(GameContext* ctx) {
-  uint32_t word = 0;
-  if (!AdvFetchWord(ctx, &word)) return nullptr;
-  return AdvOperandResolve(ctx, word);
-}

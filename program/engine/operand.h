@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "data_format.h"
 #include "game_state.h"
 
 // Bits 28-31 kind, bits 16-27 offset k, bits 0-15 index n. W = WorkRegisters.
@@ -39,10 +40,21 @@ constexpr uint32_t kCallNativeLength = 12;
 // image). An immediate is copied into the scratch cell.
 int32_t* AdvOperandResolve(GameContext* ctx, uint32_t word);
 
+// Reads the plain word at pc and advances pc by 4 (raw operands such as the
+// label word of jz). False when the word lies outside the image. Inline: the
+// step loop fetches every word through it.
+inline bool AdvFetchWord(GameContext* ctx, uint32_t* word) {
+  ScriptCursor& c = ctx->cursor;
+  if (!c.image || c.pc > c.size || c.size - c.pc < 4) return false;
+  *word = LoadLe32(c.image + c.pc);
+  c.pc += 4;
+  return true;
+}
+
 // Reads the operand word at pc, advances pc by 4 and resolves it. Null when
 // the word lies outside the image (pc unchanged) or is refused.
-int32_t* AdvOperandDecode(GameContext* ctx);
-
-// Reads the plain word at pc and advances pc by 4 (raw operands such as the
-// label word of jz). False when the word lies outside the image.
-bool AdvFetchWord(GameContext* ctx, uint32_t* word);
+inline int32_t* AdvOperandDecode(GameContext* ctx) {
+  uint32_t word = 0;
+  if (!AdvFetchWord(ctx, &word)) return nullptr;
+  return AdvOperandResolve(ctx, word);
+}

@@ -1,40 +1,27 @@
 // Entry point of the game program.
 #include <string>
 
-#include "kuv_api.h"
-#include "msgbox.h"
 #include "path.h"
 #include "sjis.h"
+#include "startup.h"
 #include "version_block.h"
 
-namespace {
+extern char** environ;
 
-// Placeholder until the game's main task exists: one task that ends the
-// program after its first frame.
-void PlaceholderFrame(void*) { Kuv().KuvEnd(); }
-
-int GameStart() { return Kuv().KuvTaskCreate(PlaceholderFrame, nullptr, 0, nullptr, 1, 0, "StartFunc") ? 1 : 0; }
-
-}  // namespace
-
-int main(int /*argc*/, char** /*argv*/) {
-  // The platform library comes from the program's own folder, never from the
-  // current folder or a search path.
-  std::string library = host::ProgramFolder() + "/dll/libkuv.so";
-  std::string error;
-  if (!KuvApiLoad(library, &error)) {
-    host::ShowMessageBox(SJ("kuv_d.dll が見つかりません"), "DLL NOT FOUND", host::kMbOk | host::kMbTopmost);
-    return 1;
+int main(int argc, char** argv) {
+  StartupEnvironment e;
+  for (int i = 1; i < argc; ++i) e.args.emplace_back(argv[i]);
+  std::string path = host::ProgramPath();
+  auto slash = path.rfind('/');
+  e.programFolder = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+  e.programFileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char** v = environ; v && *v; ++v) {
+    std::string entry(*v);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos) e.env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
   }
-
-  StartupParams params;
-  Kuv().KuvDefaultCreate(&params);
-  std::string title = kVersionBlock.productName;
-  params.title = title.c_str();
-  params.className = title.c_str();
-  params.startCallback = GameStart;
-  if (!Kuv().KuvInit(&params)) return 0;
-  Kuv().KuvRun();
-  Kuv().KuvUninit();
-  return 0;
+  // The block is kept as UTF-8 by the build; inside, texts are Shift-JIS.
+  e.version = VersionInfo{host::Utf8ToSjis(kVersionBlock.companyName), host::Utf8ToSjis(kVersionBlock.productName),
+                          host::Utf8ToSjis(kVersionBlock.originalFilename), host::Utf8ToSjis(kVersionBlock.comments)};
+  return AdvGameMain(e);
 }

@@ -39,9 +39,16 @@ TEST(Binding, GameWithoutItsLibraryShowsTheMessageAndExitsWithOne) {
 }
 
 TEST(Binding, GameStartsAndEndsCleanlyWithItsLibrary) {
+  // A home of its own: the save folder and the single-instance lock are not
+  // shared with other tests that run the game at the same time.
+  char tmpl[] = "/tmp/kuvhomeXXXXXX";
+  std::string home = mkdtemp(tmpl);
   int code = -1;
-  std::string out = RunCapture("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game", &code);
+  std::string out = RunCapture("HOME=" + home + " XDG_RUNTIME_DIR=" + home + " XDG_DATA_HOME=" + home +
+                                   " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game",
+                               &code);
   EXPECT_EQ(code, 0) << out;
+  fs::remove_all(home);
 }
 
 TEST(Binding, ExportsBindOnTheirFirstCall) {

@@ -316,6 +316,9 @@ TEST_F(RunTest, InactiveWindowRunsFramesButNoTasks) {
 }
 
 TEST_F(RunTest, WindowEventsReachTheGameInTheNextFrameAndLastOneFrame) {
+  // The drain alone: the input update (which drops clicks and the wheel while
+  // the cursor is outside the window) has tests of its own.
+  kuv::TheSubsystems().inputUpdate = [] {};
   static uint32_t events[4];
   static int32_t wheels[4];
   static uint32_t pushed[4];

@@ -30,6 +30,32 @@ class FakeKuv {
   void ServeFilesFrom(const std::string& sjisFolder);
   std::string filesFolder;
 
+  // Counted memory from the C heap (KuvMemoryAlloc, KuvMemoryFree,
+  // KuvGetAllocCount); liveBlocks counts the blocks not yet freed.
+  void ServeMemory();
+  int liveBlocks = 0;
+
+  // The list family in memory (KuvListCreate ... KuvListPrint), with nodes and
+  // heads as counted blocks; serves memory as well.
+  void ServeLists();
+
+  // KuvtimeGetTime and KuvUpdateTime return now.
+  void ServeClock();
+  uint32_t now = 0;
+
+  // KuvInputGetKeyOn, KuvInputGetKeyPush, KuvInputGetKeyPull, KuvInputGetKeyEx
+  // (the frame's input events) and KuvInputGetWheel return these.
+  void ServeInput();
+  uint32_t keyOn = 0;
+  uint32_t keyPush = 0;
+  uint32_t keyPull = 0;
+  uint32_t keyEvent = 0;
+  int wheel = 0;
+
+  // KuvTaskGetTaskData returns this block for every task.
+  void ServeTaskData(void* data);
+  void* taskData = nullptr;
+
   // Trace texts of one window.
   std::vector<std::string> TraceTexts(int window) const;
   // The fake that is installed, for the table's functions.

@@ -69,3 +69,18 @@ KUV_FN(uintptr_t, KuvListGetData, (ListNode* list, int id, unsigned n), (list, i
 KUV_FN(int, KuvListGetDataCount, (ListNode* list, int id), (list, id))
 KUV_FN(ListNode*, KuvListFindNext, (ListNode* list), (list))
 KUV_FN(void, KuvListPrint, (ListNode* list, int id), (list, id))
+
+/* Window modes, window size and aspect. */
+KUV_FN(int, KuvWindowChangeMode, (int mode), (mode))
+KUV_FN(int, KuvChangeWindowSize, (int width, int height), (width, height))
+KUV_FN(int, KuvChangeAspectMode, (int mode), (mode))
+KUV_FN(int, KuvWindowChangeEnable, (int flag), (flag))
+KUV_FN(int, KuvWindowChangeEnableIs, (void), ())
+KUV_FN(int, KuvGetWindowSize, (int* width, int* height), (width, height))
+KUV_FN(int, KuvWindowGetPos, (int* x, int* y), (x, y))
+KUV_FN(int, KuvWindowSetPos, (int x, int y), (x, y))
+KUV_FN(int, KuvWindowGetPosCenter, (int* out, int width, int height), (out, width, height))
+KUV_FN(void, KuvSetDesktopRect, (int flag, int width, int height), (flag, width, height))
+KUV_FN(int, KuvIsDesktopRectFix, (void), ())
+KUV_FN(int, KuvGetDesktopRect, (KuvRect* out), (out))
+KUV_FN(int, GetMinWindowSize, (int* width, int* height), (width, height))

@@ -1,1 +1,42 @@
-/* Exports of this family. No include guard. */
+/* Input, cursor, touch and gestures. No include guard. */
+KUV_FN(uint32_t, KuvInputGetKeyOn, (void), ())
+KUV_FN(uint32_t, KuvInputGetKeyPush, (void), ())
+KUV_FN(uint32_t, KuvInputGetKeyPull, (void), ())
+KUV_FN(uint32_t, KuvInputGetKeyOnEx, (void), ())
+KUV_FN(uint32_t, KuvInputGetKeyEx, (void), ())
+KUV_FN(uint32_t, KuvInputSetKeyOn, (uint32_t bits), (bits))
+KUV_FN(uint32_t, KuvInputSetKeyPush, (uint32_t bits), (bits))
+KUV_FN(uint32_t, KuvInputSetKeyPull, (uint32_t bits), (bits))
+KUV_FN(void, KuvInputKeyCancel, (uint32_t keyMask, uint32_t eventMask), (keyMask, eventMask))
+KUV_FN(void, KuvInputKeyRepeatClear, (void), ())
+KUV_FN(void, KuvInputClear, (void), ())
+KUV_FN(int, KuvInputGetMouseX, (void), ())
+KUV_FN(int, KuvInputGetMouseY, (void), ())
+KUV_FN(int, KuvInputGetMouseMoveX, (void), ())
+KUV_FN(int, KuvInputGetMouseMoveY, (void), ())
+KUV_FN(int, KuvInputGetWheel, (void), ())
+KUV_FN(uint32_t, KuvInputGetJoyOn, (void), ())
+KUV_FN(uint32_t, KuvInputGetJoyPush, (void), ())
+KUV_FN(uint32_t, KuvInputGetJoyPull, (void), ())
+KUV_FN(uint32_t, KuvInputGetJoyOnEx, (void), ())
+KUV_FN(int, KuvDxInputInit, (KuvHandle window, uintptr_t instance, void* inputBlock), (window, instance, inputBlock))
+KUV_FN(int, KuvJoyPadInit, (void), ())
+KUV_FN(void, KuvJoyPadUninit, (void), ())
+
+/* Mouse cursor. name is a file name, or a system cursor id when the low
+ * 16 bits of kind are 1. */
+KUV_FN(void, KuvCursorSetPos, (int x, int y), (x, y))
+KUV_FN(int, KuvSetCursor, (const char* name, int kind, int hotspotX, int hotspotY), (name, kind, hotspotX, hotspotY))
+KUV_FN(void, KuvReleaseCursor, (void), ())
+KUV_FN(void, KuvDeleteCursor, (void), ())
+KUV_FN(void, KuvCursorSetAutoHideTime, (uint32_t ms), (ms))
+
+/* Touch and gestures. */
+KUV_FN(void, KuvTouchEnable, (int flag), (flag))
+KUV_FN(int, KuvTouchMode, (int flag), (flag))
+KUV_FN(int, KuvIsTouchMode, (void), ())
+KUV_FN(int, KuvIsTouch, (void), ())
+KUV_FN(void, KuvSetGesture, (int32_t value), (value))
+KUV_FN(void, KuvGetGesture, (GestureInfo* out), (out))
+KUV_FN(int, KuvGestureCheck, (void), ())
+KUV_FN(void, KuvSetPow, (int flag), (flag))

@@ -42,3 +42,11 @@ typedef struct ListNode {
   int32_t id;
   struct ListNode* next;
 } ListNode;
+
+/* A rectangle: left, top, right, bottom (right and bottom exclusive). */
+typedef struct KuvRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} KuvRect;

@@ -1,0 +1,16 @@
+// The BMP reader over arbitrary bytes: the first two are made "BM".
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (bytes.size() < 2) bytes.resize(2);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  kuv::ImageRecord record;
+  kuv::TgaBmpRead(&record, bytes.data(), bytes.size());
+  return 0;
+}

@@ -1,0 +1,14 @@
+// The header-only size reader over arbitrary leading bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kuv::ImageGeometry g;
+  std::string base;
+  kuv::ImageReadGeometry(data, size, &g, &base);
+  kuv::QimReadGeometry(data, size, &g);
+  return 0;
+}

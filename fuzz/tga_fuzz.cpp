@@ -1,0 +1,14 @@
+// The TGA reader over arbitrary bytes (anything not beginning "BM").
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') bytes[0] = 'T';
+  kuv::ImageRecord record;
+  kuv::TgaBmpRead(&record, bytes.data(), bytes.size());
+  return 0;
+}

@@ -1,0 +1,8 @@
+# Fonts: FreeType renders the glyphs, fontconfig finds the faces.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
+# Images: libpng and libjpeg-turbo decode and encode PNG and JPEG.
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::PNG PkgConfig::JPEG)

@@ -1,0 +1,21 @@
+// Processor features. The render devices set ProcessorHasMmx when they are
+// created; the pixel routines here are portable C++ and give the same pixels
+// whatever it holds, so the flag only reports what the processor offers.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace kuv {
+
+// 0 at load; set to 1 by ProcessorDetect when the processor reports MMX,
+// never cleared.
+extern std::atomic<int> ProcessorHasMmx;
+
+// 1 when the CPUID instruction exists, else 0.
+int CpuHasCpuid();
+// EDX of CPUID leaf 1; 0 without CPUID.
+uint32_t CpuFeatureFlags();
+// What each render device does at creation.
+void ProcessorDetect();
+
+}  // namespace kuv

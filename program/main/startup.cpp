@@ -1,0 +1,365 @@
+#include "startup.h"
+
+#include <cstring>
+#include <new>
+
+#include "config_file.h"
+#include "file.h"
+#include "ini.h"
+#include "instance_lock.h"
+#include "kuv_api.h"
+#include "main_task.h"
+#include "path.h"
+#include "sjis.h"
+#include "startup_settings.h"
+#include "system_files.h"
+#include "util.h"
+
+namespace {
+
+constexpr size_t kPathLimit = 260;
+constexpr uintptr_t kIconResource = 101;
+constexpr int32_t kSurfaceCount = 1535;
+constexpr uint32_t kFlagRunInactive = 1u << 0;
+constexpr uint32_t kFlagDirect3D = 1u << 3;
+constexpr int32_t kPacingShortSleep = 0;
+
+// The smallest window a user can drag to on the classic desktop; a stored
+// window size below it is not taken.
+constexpr int32_t kMinTrackWidth = 136;
+constexpr int32_t kMinTrackHeight = 39;
+
+// --- Helpers ----------------------------------------------------------------
+int Box(const std::string& text, const std::string& caption, uint32_t style) {
+  return host::ShowMessageBox(text, caption, style);
+}
+
+// A message format with one %s filled in.
+std::string FillIn(const std::string& format, const std::string& value) {
+  size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + value + format.substr(at + 2);
+}
+
+std::string TrimBlanks(std::string_view s) {
+  const char* blanks = " \n\r\t\f\v";
+  size_t a = s.find_first_not_of(blanks);
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(blanks);
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string WithoutTabs(const char* s) {
+  std::string out;
+  for (; *s; ++s)
+    if (*s != '\t') out.push_back(*s);
+  return out;
+}
+
+// '/'-field n of a text (double-byte characters kept whole), or empty.
+std::string Field(const std::string& text, int n) {
+  char buf[kStartupNameSize] = {};
+  if (UtilGetField(buf, sizeof buf, text.c_str(), n, '/') == 0) return {};
+  return buf;
+}
+
+// Reads a file that the platform opens (search folders, then the base
+// folder) whole; false when it does not open or cannot be read.
+bool ReadPlatformFile(const char* name, std::string* out) {
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(name, &window);
+  if (h == KUV_INVALID_FILE) return false;
+  bool ok = false;
+  try {
+    out->assign(window.size, '\0');
+    uint32_t got = 0;
+    ok = host::SetFilePointer(h, window.start, host::kFileBegin) >= 0 &&
+         host::ReadFile(h, out->data(), window.size, &got) && got == window.size;
+  } catch (const std::bad_alloc&) {
+  }
+  host::CloseHandle(h);
+  return ok;
+}
+
+class MessageBoxScope {
+ public:
+  explicit MessageBoxScope(const std::function<int(const host::MessageBoxRequest&)>& hook) : set_(bool(hook)) {
+    if (set_) host::SetMessageBoxHook(hook);
+  }
+  ~MessageBoxScope() {
+    if (set_) host::SetMessageBoxHook({});
+  }
+
+ private:
+  bool set_;
+};
+
+bool IsAbsoluteNative(const std::string& p) { return !p.empty() && p[0] == '/'; }
+
+// Where the single-instance lock lives: the user's runtime folder, else the
+// save folder. Named after the product.
+std::string InstanceLockPath(const StartupEnvironment& e) {
+  const StartupSettings& s = AdvStartupSettings();
+  std::string folder;
+  auto it = e.env.find("XDG_RUNTIME_DIR");
+  if (it != e.env.end() && IsAbsoluteNative(it->second)) {
+    bool lossless = true;
+    std::string sjis = host::SjisPath(it->second, &lossless);
+    if (lossless && host::IsDirectory(sjis)) folder = it->second;
+  }
+  if (folder.empty()) folder = host::NativePath(s.saveFolder);
+  return folder + "/" + host::SjisToUtf8(AdvSafePathComponent(s.productName)) + ".lock";
+}
+
+}  // namespace
+
+void AdvApplyCommentsWords(const std::string& comments) {
+  StartupSettings& s = AdvStartupSettings();
+  s.rubyEnabled = 1;
+  s.positionAdjust = 1;
+  auto has = [&](const char* word) { return comments.find(word) != std::string::npos; };
+  if (has(" SVGA")) {
+    s.windowSizeIndex = 2;
+  } else if (has(" VGA")) {
+    s.windowSizeIndex = 1;
+  } else if (has(" W600P")) {
+    s.windowSizeIndex = 3;
+  } else if (has(" FHD")) {
+    s.windowSizeIndex = 5;
+  }
+  if (has(" -RUBY")) s.rubyEnabled = 0;
+  if (has(" -GRPOS")) s.positionAdjust = 0;
+  if (has("-BOOT2SKIP")) s.skipSingleInstance = 1;
+  if (has("-DISWND")) {
+    s.fixedDesktop = 1;
+    Kuv().KuvDisableChangeWindowMode(1);
+    Kuv().KuvSetDesktopRect(1, 1280, 720);
+  }
+}
+
+void AdvApplySwitches(const std::string& line, StartupParams* p) {
+  size_t pos = 0;
+  while ((pos = line.find('/', pos)) != std::string::npos) {
+    ++pos;
+    auto word = [&](const char* w) {
+      size_t n = std::strlen(w);
+      if (line.compare(pos, n, w) != 0) return false;
+      pos += n;
+      return true;
+    };
+    if (word("MOVIESKIP")) {
+      AdvStartupSettings().movieSkip = 1;
+    } else if (word("DIB")) {
+      p->flags &= ~kFlagDirect3D;
+    } else if (word("VS")) {
+      p->pacing = kPacingShortSleep;
+    } else if (word("NA")) {
+      p->flags &= ~kFlagRunInactive;
+    } else if (word("DX")) {
+      p->flags |= kFlagDirect3D;
+    }
+  }
+}
+
+void AdvSystemIniRead(const StartupEnvironment& e) {
+  StartupSettings& s = AdvStartupSettings();
+  std::string text;
+  if (!ReadPlatformFile("System.ini", &text)) text.clear();
+  std::string product = host::IniGetStringFromText(text, "initialize", "PRODUCT_NAME", "");
+  if (!product.empty()) AdvCopyField(s.productName, sizeof s.productName, TrimBlanks(product));
+  std::string company = host::IniGetStringFromText(text, "initialize", "COMPANY_NAME", "");
+  if (!company.empty()) {
+    AdvCopyField(s.companyName, sizeof s.companyName, TrimBlanks(Field(company, 0)));
+    AdvCopyField(s.companySubName, sizeof s.companySubName, TrimBlanks(Field(company, 1)));
+  }
+  bool lossless = true;
+  std::string name = host::SjisPath(e.programFileName, &lossless);
+  if (name.size() < kPathLimit) AdvCopyField(s.programFileName, sizeof s.programFileName, name);
+}
+
+int AdvVersionInfoRead(const StartupEnvironment& e, const std::string& folder) {
+  StartupSettings& s = AdvStartupSettings();
+  AdvStartupSettingsClearNames();
+  AdvCopyField(s.saveFolder, sizeof s.saveFolder, folder + "/save");
+
+  auto refuse = [](const char* utf8) {
+    Box(host::Utf8ToSjis(utf8), SJ("起動エラー"), host::kMbOk | host::kMbIconQuestion | host::kMbTopmost);
+    return 0;
+  };
+  const VersionInfo& v = e.version;
+  if (v.companyName.empty()) return refuse("ファイル情報に会社名が見つかりませんでした。[0x0004]");
+  char field[kStartupNameSize] = {};
+  UtilGetField(field, sizeof field, v.companyName.c_str(), 0, '/');
+  AdvCopyField(s.companyName, sizeof s.companyName, WithoutTabs(field));
+  field[0] = 0;
+  UtilGetField(field, sizeof field, v.companyName.c_str(), 1, '/');
+  AdvCopyField(s.companySubName, sizeof s.companySubName, WithoutTabs(field));
+  if (v.productName.empty()) return refuse("ファイル情報に製品名が見つかりませんでした。[0x0006]");
+  AdvCopyField(s.productName, sizeof s.productName, v.productName);
+  if (v.originalFilename.empty()) return refuse("ファイル情報に実行ファイル名が見つかりませんでした。[0x0007]");
+  AdvCopyField(s.programFileName, sizeof s.programFileName, v.originalFilename);
+
+  // The archives are searched only while System.ini is read, so that it may
+  // lie inside one.
+  Kuv().KuvSystemPathInit();
+  AdvArchiveDataLoad();
+  AdvSystemIniRead(e);
+  Kuv().KuvSystemPathUninit();
+
+  AdvApplyCommentsWords(v.comments);
+
+  if (e.saveFolderSystem) {
+    AdvSaveFolderInit(folder, *e.saveFolderSystem);
+  } else {
+    AdvSaveFolderInit(folder, SaveFolderSystem(e.env));
+  }
+  if (!AdvSaveFolderCreate()) {
+    Box(FillIn(SJ("セーブフォルダの作成に失敗しました。\nフォルダの指定先を確認してください。\n%s"), s.saveFolder),
+        SJ("起動エラー"), host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
+    return 0;
+  }
+  return 1;
+}
+
+// The first-start question about the window mode, as a Yes/No box: Yes
+// starts full screen. Nobody at the screen answers No (windowed).
+int AdvStartDialog() {
+  const StartupSettings& s = AdvStartupSettings();
+  std::string systemFile = AdvSaveFolderFile("system.dat");
+  if (host::PathExists(systemFile) && !host::IsDirectory(systemFile)) return 0;
+  std::string text = SJ("初起動時のウインドウモードを設定します。") + "\n" + SJ("フルスクリーンでゲームを開始する。");
+  int answer = Box(text, s.productName,
+                   host::kMbYesNo | host::kMbIconQuestion | host::kMbDefButton2 | host::kMbTopmost);
+  return answer == host::kIdYes ? 1 : 0;
+}
+
+int AdvGameMain(const StartupEnvironment& e) {
+  AdvStartupSettingsReset();
+  MessageBoxScope boxes(e.messageBox);
+  StartupSettings& s = AdvStartupSettings();
+
+  // The program's path and folder, measured and checked in their Shift-JIS form.
+  bool lossless = true;
+  std::string fullPath = host::SjisPath(e.programFolder + "/" + e.programFileName);
+  if (fullPath.size() >= kPathLimit) {
+    Box(SJ("フォルダー名が長すぎます。フォルダー名を短くするか、フォルダー階層の浅い場所へ移動し、起動してください。"),
+        SJ("エラー フォルダー名"), host::kMbOk | host::kMbIconError | host::kMbTopmost);
+    return 1;
+  }
+  std::string folder = host::SjisPath(e.programFolder, &lossless);
+  if (!lossless) {
+    Box(FillIn(SJ("フォルダー名に SHIFT-JIS 以外の文字コードが入っています。\nSHIFT-JISの文字コード以外を削除(下記の ? "
+                  "の辺り)、\nまたは、インストール先を変更して起動してください。\n\n%s"),
+               folder),
+        SJ("エラー フォルダー名"), host::kMbOk | host::kMbIconError | host::kMbTopmost);
+    return 1;
+  }
+
+  // The platform library comes from the program's own folder, never from a
+  // search path; it stays loaded until the process ends.
+  bool loaded = false;
+  if (e.loadPlatform) {
+    loaded = e.loadPlatform();
+  } else {
+    std::string error;
+    loaded = KuvApiLoad(e.programFolder + "/dll/libkuv.so", &error);
+  }
+  if (!loaded) {
+    Box(SJ("kuv_d.dll が見つかりません"), "DLL NOT FOUND", host::kMbOk | host::kMbIconError);
+    return 1;
+  }
+
+  if (!AdvVersionInfoRead(e, folder)) return 1;
+
+  host::InstanceLock instance;
+  if (!s.skipSingleInstance && instance.Acquire(InstanceLockPath(e)) == host::InstanceLock::Result::kHeldElsewhere)
+    return 1;
+
+  StartupParams params{};
+  Kuv().KuvDefaultCreate(&params);
+  params.instance = 0;
+  params.startCallback = AdvStartCallback;
+  params.endCallback = AdvEndCallback;
+  WindowSizeRow row = AdvWindowSizeRow(s.windowSizeIndex);
+  params.width = row.width;
+  params.height = row.height;
+  params.virtualWidth = row.virtualWidth;
+  params.virtualHeight = row.virtualHeight;
+
+  KuvRect desk{};
+  Kuv().KuvGetDesktopRect(&desk);
+  if (desk.right - desk.left <= params.width || desk.bottom - desk.top <= params.height || s.fixedDesktop) {
+    params.fullScreen = 1;
+  } else {
+    params.fullScreen = AdvStartDialog();
+  }
+
+  s.screenWidth = params.width;
+  s.screenHeight = params.height;
+  params.fps = 60;
+  params.surfaceCount = kSurfaceCount;
+  params.reserved = kSurfaceCount;
+  params.title = s.productName;
+  params.className = s.productName;
+  params.icon = kIconResource;
+  params.debug = 0;
+
+  const std::string configPath = AdvSaveFolderFile("config.dat");
+  ConfigRecord config{};
+  if (AdvConfigRead(configPath, &config)) {
+    AdvConfigToParams(config, &params);
+    if (params.width < kMinTrackWidth) params.width = s.screenWidth;
+    if (params.height < kMinTrackHeight) params.height = s.screenHeight;
+  } else {
+    AdvConfigWrite(configPath, &params);
+  }
+
+  std::string commandLine;
+  for (const std::string& a : e.args) commandLine += " " + a;
+  AdvApplySwitches(commandLine, &params);
+
+  s.started = 1;
+  s.startValue = 1;
+  if (!Kuv().KuvInit(&params)) return 0;
+
+  AdvArchiveDataLoad();
+
+  if (!AdvSystemFileStampCheck()) {
+    int answer = host::kIdYes;
+    if (!s.fixedDesktop) {
+      answer = Box(SJ("スクリプトファイルが更新されています。\nシステムデータ/セーブデータを削除しますか？"), SJ("検証結果"),
+                   host::kMbYesNo | host::kMbIconQuestion | host::kMbTopmost);
+    }
+    // No ends the program; after a deletion the game starts afresh.
+    if (answer != host::kIdYes) {
+      Kuv().KuvUninit();
+      return 0;
+    }
+    if (!AdvSaveFolderClear()) {
+      Box(SJ("データの削除に失敗しました。\n手動で削除してください。"), SJ("予期せぬエラー"),
+          host::kMbOk | host::kMbIconQuestion | host::kMbTopmost);
+      Kuv().KuvUninit();
+      return 0;
+    }
+  }
+
+  // The game's debug windows exist only in debug mode, and the game always
+  // starts with the debug flag 0.
+
+  Kuv().KuvRun();
+
+  // config.dat from the live values; the Direct3D bit is kept on so that a
+  // run with "/DIB" is not remembered.
+  StartupParams live = params;
+  Kuv().KuvGetSystemParameters(&live);
+  ConfigRecord out = AdvConfigFromParams(live);
+  out.flags |= kFlagDirect3D;
+  if (host::WriteWholeFileAtomic(configPath, AdvConfigBytes(out)) == host::AtomicWrite::kWriteFailed) {
+    Box(FillIn(SJ("コンフィグ情報の保存に失敗しました。\n%s"), configPath), SJ("エラー報告"),
+        host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
+  }
+
+  Kuv().KuvUninit();
+  s.productInfoFunction = nullptr;
+  return 0;
+}
