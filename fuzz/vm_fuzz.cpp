@@ -76,14 +76,14 @@ int FormatLog(const char* format, ...) {
   return 1;
 }
 
-// The step loop asks for the skip word after every instruction (nothing here
-// can turn fast-forward on); once the budget is used up, a frame hook makes
-// the loop return.
+// The step loop asks for the skip word, and so for the wheel, after every
+// instruction (nothing here can turn fast-forward on); once the budget is
+// used up, a frame hook makes the loop return.
 uint64_t g_budget = 0;
 void HoldHook(GameContext*) {}
-uint32_t Budget(GameContext*, uint32_t bits) {
+int Budget() {
   if (g_budget == 0 || --g_budget == 0) AdvFrameHookSet(HoldHook);
-  return bits;
+  return 0;
 }
 
 // One state for every input, cleared as the platform would hand it over
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (AdvScriptLoad(ctx)) {
     ctx->taggedList = kuv.table.KuvListCreate();
     AdvScriptReset(ctx);
-    AdvEngineHooks().skipInputBits = Budget;
+    kuv.table.KuvInputGetWheel = Budget;
     for (int frame = 0; frame < kFrames; ++frame) {
       kuv.now += 16;
       AdvFrameHookSet(nullptr);
