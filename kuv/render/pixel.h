@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "image_filters.h"
+
 namespace kuv {
 
 struct PixelRect {
@@ -21,7 +23,8 @@ int PixelGreyRow(uint32_t* pixels, int width, int height, const uint32_t* table)
 int PixelInvertRect(uint32_t* pixels, int width, int height, int pitch);
 
 // The 8 blur kernels: row k sums to 2^(k+1); tap j weighs offset j - 8.
-extern const uint8_t kBlurKernels[8][16];
+// The table is the compositor's, which both deliverables link.
+inline const auto& kBlurKernels = comp::BlurKernelTable;
 
 // Separable blur with kernel row 0-7, on alpha-premultiplied colours;
 // source and destination share the pitch and must not overlap.
