@@ -5,6 +5,7 @@
 #include "window_mode.h"
 
 #include "font/font.h"
+#include "render/device.h"
 
 namespace kuv {
 
@@ -92,6 +93,7 @@ Subsystems DefaultSubsystems() {
   s.videoResume = Nothing;
   s.videoEvents = Nothing;
   s.windowMessage = WindowPrivateMessage;
+  InstallRenderSubsystems(s);  // render list, lock, device and frame render
   return s;
 }
 

@@ -1,0 +1,120 @@
+// Frame time of a typical 1280 x 720 scene on the software device (an
+// opaque background, four 600 x 700 characters and a 1280 x 240 message
+// window with alpha), beside a plain copy of the bytes the same frame
+// reads and writes (the memory-bandwidth bound of that work).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "render/device.h"
+#include "render/dib_device.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+struct Blit {
+  int w, h, x, y;
+};
+const Blit kScene[] = {{1280, 720, 0, 0},  {600, 700, 0, 20},   {600, 700, 230, 20},
+                       {600, 700, 460, 20}, {600, 700, 680, 20}, {1280, 240, 0, 480}};
+
+struct Scene {
+  const kuv::RenderDeviceOps& ops = kuv::DibDeviceOps();
+  void* device = nullptr;
+  std::vector<SpriteSurface*> surfaces;
+  Scene() {
+    kuv::DeviceCreateParams p;
+    p.clientWidth = p.virtualWidth = kW;
+    p.clientHeight = p.virtualHeight = kH;
+    device = ops.create(p);
+    ops.surfaceTableCreate(device, 16);
+    for (size_t i = 0; i < std::size(kScene); ++i) {
+      SpriteSurface* s = ops.createSurface(device, kScene[i].w, kScene[i].h);
+      int pitch = 0, rows = 0;
+      uint32_t* px = ops.lockSurface(device, s, &pitch, &rows);
+      for (int k = 0; k < pitch * rows; ++k) {
+        // Opaque background; characters with transparent margins and soft
+        // edges; a half-transparent window.
+        uint32_t a = i == 0 ? 255u : i == 5 ? 160u : static_cast<uint32_t>((k % pitch) * 7 % 256);
+        px[k] = (a << 24) | (static_cast<uint32_t>(k * 2654435761u) & 0xFFFFFFu);
+      }
+      surfaces.push_back(s);
+    }
+  }
+  ~Scene() {
+    for (SpriteSurface* s : surfaces) {
+      ops.releaseSurface(device, s->slot);
+      KuvMemoryFree(s);
+    }
+    ops.surfaceTableRelease(device);
+    ops.release(device);
+  }
+  void Frame() {
+    ops.beginFrame(device);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+      SpriteDrawParams p{};
+      p.surface = surfaces[i];
+      p.x = static_cast<float>(kScene[i].x);
+      p.y = static_cast<float>(kScene[i].y);
+      p.scaleX = p.scaleY = 1.0f;
+      p.srcRight = kScene[i].w;
+      p.srcBottom = kScene[i].h;
+      p.colour = 0xFFFFFFFF;
+      p.renderMode = 1;
+      ops.drawSprite(device, p);
+    }
+  }
+};
+
+// The same bytes moved by a plain copy: the clear, and every blit's rows
+// read from its source and written to the frame.
+struct PlainCopy {
+  std::vector<uint32_t> frame = std::vector<uint32_t>(static_cast<size_t>(kW) * kH);
+  std::vector<std::vector<uint32_t>> src;
+  PlainCopy() {
+    for (const Blit& b : kScene) src.emplace_back(static_cast<size_t>(b.w) * b.h, 0x80FFFFFFu);
+  }
+  void Frame() {
+    std::fill(frame.begin(), frame.end(), 0xFF000000u);
+    for (size_t i = 0; i < std::size(kScene); ++i) {
+      const Blit& b = kScene[i];
+      for (int y = 0; y < b.h; ++y)
+        std::memcpy(&frame[static_cast<size_t>(b.y + y) * kW + b.x], &src[i][static_cast<size_t>(y) * b.w],
+                    static_cast<size_t>(b.w) * 4);
+    }
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+};
+
+template <typename F>
+double MsPerCall(F&& f, int reps) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+// Frame time, the copy's time measured in the same run, and their ratio.
+void BM_SoftwareDeviceFrame(benchmark::State& state) {
+  Scene scene;
+  PlainCopy copy;
+  double frameMs = 0, copyMs = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copyMs += MsPerCall([&] { copy.Frame(); }, 1);
+    state.ResumeTiming();
+    frameMs += MsPerCall([&] { scene.Frame(); }, 1);
+    benchmark::ClobberMemory();
+    ++rounds;
+  }
+  state.counters["frame_ms"] = frameMs / rounds;
+  state.counters["copy_ms"] = copyMs / rounds;
+  state.counters["ratio_to_copy"] = frameMs / copyMs;
+}
+BENCHMARK(BM_SoftwareDeviceFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "render/device.h"
+
+#include <numeric>
+
+#include "debugger.h"
+#include "render/dib_device.h"
+#include "render/render_list.h"
+#include "sdl_display.h"
+#include "system_core.h"
+
+namespace kuv {
+
+namespace {
+
+void* g_device = nullptr;
+const RenderDeviceOps* g_ops = nullptr;
+
+int CreateDevice(const DeviceSettings& settings) {
+  SystemCore* core = Core();
+  DeviceCreateParams p;
+  p.window = MainSdlWindow();
+  if (core) {
+    p.clientWidth = core->live.width;
+    p.clientHeight = core->live.height;
+    p.virtualWidth = core->live.virtualWidth;
+    p.virtualHeight = core->live.virtualHeight;
+  }
+  p.modeWord = settings.modeWord;
+  p.filter = settings.filter;
+  p.aspect = settings.aspectValue;
+  // A Direct3D request gets the software device until the GL device exists;
+  // it then sits in the Direct3D slot so that KuvGetCore still finds it.
+  const RenderDeviceOps* ops = &DibDeviceOps();
+  void* device = ops->create(p);
+  if (!device) return 0;
+  g_device = device;
+  g_ops = ops;
+  if (core) (settings.direct3D ? core->d3dDevice : core->dibDevice) = device;
+  return 1;
+}
+
+void ReleaseDevice() {
+  if (!g_ops) return;
+  g_ops->release(g_device);
+  if (SystemCore* core = Core()) core->d3dDevice = core->dibDevice = nullptr;
+  g_device = nullptr;
+  g_ops = nullptr;
+  display::SetDevicePresents(false);
+}
+
+// Without a device (a factory replaced in tests) there is no table to make.
+int SurfaceTableCreate(int count) { return g_ops ? g_ops->surfaceTableCreate(g_device, count) : 1; }
+void SurfaceTableRelease() {
+  if (g_ops) g_ops->surfaceTableRelease(g_device);
+}
+
+void RenderFrameEntry() { RenderFrame(); }
+
+int NeedsRestore() { return g_device ? DibNeedsRestore(g_device) : 0; }
+int Restore() {
+  if (!g_ops) return 1;
+  return g_ops->restore(g_device) == 0 ? 1 : 0;
+}
+int SwitchMode(int fullScreen, const int32_t monitorRect[4]) {
+  if (!g_device) return 1;
+  DibSwitchMode(g_device, fullScreen, monitorRect);
+  return 1;
+}
+int Resize(int width, int height) {
+  if (g_device) DibResize(g_device, width, height);
+  return 1;
+}
+int SetAspect(int mode, int) {
+  if (!g_ops) return 1;
+  if (!g_ops->setAspectRect(g_device, mode)) DebuggerWrite("SetAspectRect : Invalid Prameter");
+  return 1;
+}
+void AspectRect(int32_t out[4]) {
+  if (g_device) DibAspectRect(g_device, out);
+}
+void SetPow(int) {}  // the software device has no texture sizes to round
+
+}  // namespace
+
+bool AspectRectCompute(bool windowed, int cw, int ch, int vw, int vh, int mode, int mw, int mh, int32_t r[4]) {
+  if (windowed) {
+    r[0] = r[1] = 0;
+    r[2] = cw;
+    r[3] = ch;
+    return true;
+  }
+  if (mode == 0) {
+    r[0] = r[1] = 0;
+    r[2] = mw;
+    r[3] = mh;
+    return true;
+  }
+  if (mode == 2) {
+    r[0] = (mw - vw) >> 1;
+    r[1] = (mh - vh) >> 1;
+    r[2] = r[0] + vw;
+    r[3] = r[1] + vh;
+    return true;
+  }
+  if (mode != 1 && mode != 3) return false;
+  // Euclid on vh and vw mod vh.
+  int a = vh, b = vh ? vw % vh : 0, g = vw;
+  if (vh != 0) {
+    while (b != 0) {
+      int t = a % b;
+      a = b;
+      b = t;
+    }
+    g = a;
+  }
+  if (g == 0) g = 1;
+  const float rh = static_cast<float>(vh / g), rw = static_cast<float>(vw / g);
+  const int w1 = vw + static_cast<int>(static_cast<float>(mw - vw) / rw * rw);
+  const int h1 = vh + static_cast<int>(static_cast<float>(mw - vw) / rw * rh);
+  const int w2 = vw + static_cast<int>(static_cast<float>(mh - vh) / rh * rw);
+  const int h2 = vh + static_cast<int>(static_cast<float>(mh - vh) / rh * rh);
+  bool fitHeight = mode == 1 ? h1 > mh : h1 < mh;
+  const int w = fitHeight ? w2 : w1, h = fitHeight ? h2 : h1;
+  r[0] = (mw - w) >> 1;
+  r[1] = (mh - h) >> 1;
+  r[2] = r[0] + w;
+  r[3] = r[1] + h;
+  return true;
+}
+
+void* CurrentDevice() { return g_device; }
+const RenderDeviceOps* CurrentDeviceOps() { return g_ops; }
+
+int DeviceBeginFrame() { return g_ops ? g_ops->beginFrame(g_device) : 0; }
+void DeviceEndFrame() {
+  if (g_ops) g_ops->endFrame(g_device);
+}
+
+void InstallRenderSubsystems(Subsystems& s) {
+  s.deviceCreate = CreateDevice;
+  s.deviceRelease = ReleaseDevice;
+  s.surfaceTableCreate = SurfaceTableCreate;
+  s.surfaceTableRelease = SurfaceTableRelease;
+  s.activeRenderLock = ActiveRenderLock;
+  s.clearRenderLockMark = ClearRenderLockMark;
+  s.activeRenderList = KuvRenderGetActive;
+  s.renderFrame = RenderFrameEntry;
+  s.deviceNeedsRestore = NeedsRestore;
+  s.deviceRestore = Restore;
+  s.deviceSwitchMode = SwitchMode;
+  s.deviceResize = Resize;
+  s.deviceSetAspect = SetAspect;
+  s.deviceAspectRect = AspectRect;
+  s.deviceSetPow = SetPow;
+}
+
+}  // namespace kuv

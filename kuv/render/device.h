@@ -1,0 +1,70 @@
+// The render device interface: one set of operations as a table of
+// function pointers, chosen once at start-up, and the aspect rectangle that
+// every device computes the same way.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "kuv.h"
+#include "subsystems.h"
+
+struct SDL_Window;
+
+namespace kuv {
+
+// What a device is created from.
+struct DeviceCreateParams {
+  SDL_Window* window = nullptr;  // may be null (no presenting)
+  int clientWidth = 0, clientHeight = 0;
+  int virtualWidth = 0, virtualHeight = 0;
+  uint32_t modeWord = 0;  // bit 0 high-quality scaling, bit 1 vertical blank, bit 2 flags bit 4
+  int filter = 0;
+  int aspect = 1;
+};
+
+struct RenderDeviceOps {
+  void* (*create)(const DeviceCreateParams& params);
+  void (*release)(void* device);
+  // The surface table of `count` entries; 1 or 0.
+  int (*surfaceTableCreate)(void* device, int count);
+  void (*surfaceTableRelease)(void* device);
+  // A zero-filled surface or a decoded image; null when the table is full,
+  // memory runs short or the bytes do not decode. The surface record is
+  // counted memory that the caller frees with KuvMemoryFree.
+  SpriteSurface* (*createSurface)(void* device, int width, int height);
+  SpriteSurface* (*loadSurface)(void* device, const char* name, const uint8_t* bytes, size_t count);
+  // Drops one use of the slot; its pixels go with the last.
+  void (*releaseSurface)(void* device, void* slot);
+  // The surface's 32-bit pixels with the row length in pixels and the height.
+  uint32_t* (*lockSurface)(void* device, SpriteSurface* surface, int* pitch, int* height);
+  void (*unlockSurface)(void* device, SpriteSurface* surface);
+  void (*drawSprite)(void* device, const SpriteDrawParams& params);
+  // Clears to the clear colour; 0 when nothing may be drawn this frame.
+  int (*beginFrame)(void* device);
+  // Presents; 0, or 1 when presenting failed.
+  int (*endFrame)(void* device);
+  // Recomputes the aspect rectangle; 0 for an unknown mode.
+  int (*setAspectRect)(void* device, int mode);
+  // After a focus loss in full screen: 0 when drawing may resume, else 1.
+  int (*restore)(void* device);
+  // The presented virtual screen into out (width x height pixels).
+  int (*readBack)(void* device, uint32_t* out, int width, int height);
+};
+
+// The aspect rectangle {left, top, right, bottom} of the virtual screen
+// vw x vh in a window of cw x ch or on a monitor of mw x mh. False (and
+// rect untouched) for an unknown mode in full screen.
+bool AspectRectCompute(bool windowed, int cw, int ch, int vw, int vh, int mode, int mw, int mh, int32_t rect[4]);
+
+// The device made at start-up and its operations (null before and after).
+void* CurrentDevice();
+const RenderDeviceOps* CurrentDeviceOps();
+
+// The frame render's device steps.
+int DeviceBeginFrame();
+void DeviceEndFrame();
+
+// The subsystem entries of the render family.
+void InstallRenderSubsystems(Subsystems& s);
+
+}  // namespace kuv

@@ -1,0 +1,54 @@
+// Render lists: ordered drawable nodes whose head carries the render lock,
+// and the frame render of the game thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "kuv.h"
+#include "thread.h"
+
+struct RenderNode {
+  void* object;
+  RenderFunc draw;
+  int32_t priority;  // descending from the head; larger lies further back
+  RenderNode* next;
+  RenderNode* prev;
+};
+
+namespace kuv {
+
+// The head of a list: its next is the first node; its lock flag and lock are
+// the render lock while the list is the active one.
+struct RenderListRecord {
+  RenderNode head;
+  std::atomic<int32_t> lockFlag;
+  host::RecursiveLock lock;
+  KuvHandle handle;
+};
+
+// The list behind a handle, or null.
+RenderListRecord* RenderListFromHandle(KuvHandle list);
+// The active list, or null.
+RenderListRecord* ActiveRenderList();
+
+// Moves the node to the place its new priority gives.
+void RenderNodeSetPriority(RenderNode* node, int32_t priority);
+// Unlinks and frees the first node whose object is the given one; 1, or 0
+// when there is none. The second form holds the global node lock.
+int RenderNodeRemove(KuvHandle list, void* object);
+int RenderNodeRemoveLocked(KuvHandle list, void* object);
+// Guards node walks and removals that may run while the render lock is free.
+host::RecursiveLock& RenderNodeLock();
+
+// The frame render: 1 when a frame was drawn and presented, else 0.
+int RenderFrame();
+
+// Subsystem entries of the render lock.
+host::RecursiveLock* ActiveRenderLock();
+void ClearRenderLockMark();
+
+// The sprite handles of the target render list, in insertion order.
+int TargetRenderListSize();
+KuvHandle TargetRenderListAt(int index);
+
+}  // namespace kuv
