@@ -171,18 +171,25 @@ void ScaleBilinear(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uin
     }
 }
 
-void ScaleNearest(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src,
-                  int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY) {
+// Nearest-neighbour scaling is the same for 32-bit and 8-bit pixels.
+template <typename Pixel>
+void ScaleNearestPixels(Pixel* dst, int32_t dstWidth, int32_t dstHeight, const Pixel* src, int32_t srcWidth,
+                        int32_t srcHeight, float scaleX, float scaleY) {
     int32_t ow, oh;
     int64_t stepX, stepY;
     if (!ScaleAxis(srcWidth, dstWidth, scaleX, 128.0f, 7, true, &ow, &stepX) ||
         !ScaleAxis(srcHeight, dstHeight, scaleY, 128.0f, 7, true, &oh, &stepY))
         return;
     for (int32_t y = 0; y < oh; ++y) {
-        const uint32_t* s = src + Offset(0, (y * stepY) >> 7, srcWidth);
-        uint32_t* d = dst + Offset(0, y, dstWidth);
+        const Pixel* s = src + Offset(0, (y * stepY) >> 7, srcWidth);
+        Pixel* d = dst + Offset(0, y, dstWidth);
         for (int32_t x = 0; x < ow; ++x) d[x] = s[(x * stepX) >> 7];
     }
+}
+
+void ScaleNearest(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src,
+                  int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY) {
+    ScaleNearestPixels(dst, dstWidth, dstHeight, src, srcWidth, srcHeight, scaleX, scaleY);
 }
 
 void ScaleBilinear8(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t* src,
@@ -219,16 +226,7 @@ void ScaleBilinear8(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uin
 
 void ScaleNearest8(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t* src,
                    int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY) {
-    int32_t ow, oh;
-    int64_t stepX, stepY;
-    if (!ScaleAxis(srcWidth, dstWidth, scaleX, 128.0f, 7, true, &ow, &stepX) ||
-        !ScaleAxis(srcHeight, dstHeight, scaleY, 128.0f, 7, true, &oh, &stepY))
-        return;
-    for (int32_t y = 0; y < oh; ++y) {
-        const uint8_t* s = src + Offset(0, (y * stepY) >> 7, srcWidth);
-        uint8_t* d = dst + Offset(0, y, dstWidth);
-        for (int32_t x = 0; x < ow; ++x) d[x] = s[(x * stepX) >> 7];
-    }
+    ScaleNearestPixels(dst, dstWidth, dstHeight, src, srcWidth, srcHeight, scaleX, scaleY);
 }
 
 void FillPixelRect(uint32_t* pixels, const PixelRect& r, uint32_t colour, int32_t pitch) {
