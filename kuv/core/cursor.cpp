@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file.h"
+#include "file_read.h"
 #include "input_state.h"
 #include "kuv.h"
 #include "messages.h"
@@ -143,15 +144,10 @@ void Request(CursorRequest r) {
 // Reads a 32-bit TGA (pixels from byte 18, bottom row first) into top-down
 // pixels; false when the file is shorter than its header says.
 bool ReadTga(const char* name, CursorRequest& r) {
-  FileWindow fw;
-  KuvFile h = KuvFileCreate(name, &fw);
-  if (h == KUV_INVALID_FILE) return false;
-  std::vector<uint8_t> data(fw.size);
-  uint32_t got = 0;
-  host::SetFilePointer(h, fw.start, host::kFileBegin);
-  bool ok = fw.size == 0 || host::ReadFile(h, data.data(), fw.size, &got);
-  host::CloseHandle(h);
-  if (!ok || got < kTgaHeader) return false;
+  std::vector<uint8_t> data;
+  if (!FileReadData(name, &data)) return false;
+  const size_t got = data.size();
+  if (got < kTgaHeader) return false;
   int w = data[12] | data[13] << 8;
   int hgt = data[14] | data[15] << 8;
   uint64_t need = kTgaHeader + static_cast<uint64_t>(w) * static_cast<uint64_t>(hgt) * 4;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "file.h"
+#include "file_read.h"
 #include "font_state.h"
 #include "kuv.h"
 #include "sjis.h"
@@ -24,29 +25,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 int32_t ReadI32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Reads the data of a file found through the file family. The whole file
-// is read into a buffer of this call (the system reads into its scratch
-// area, which is shared with other users).
-bool ReadWhole(const char* name, std::vector<uint8_t>* out) {
-  FileWindow window{};
-  KuvFile h = KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  bool ok = true;
-  try {
-    out->assign(window.size, 0);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  uint32_t done = 0;
-  while (ok && done < window.size) {
-    uint32_t got = 0;
-    if (!host::ReadFile(h, out->data() + done, window.size - done, &got) || got == 0) ok = false;
-    done += got;
-  }
-  host::CloseHandle(h);
-  return ok;
 }
 
 void EndLocked(FontState& s) {
@@ -103,7 +81,7 @@ int LoadOrgFont(const char* name) {
     if (e.name == name) return 1;
   }
   std::vector<uint8_t> bytes;
-  if (!ReadWhole(name, &bytes)) return 0;
+  if (!kuv::FileReadData(name, &bytes)) return 0;
   // The design height is the first word of the trailing metrics; a file too
   // short for them, or with no height, is not a font.
   if (bytes.size() < kOrgMetricsSize || bytes.size() > INT_MAX) return 0;
@@ -293,7 +271,7 @@ extern "C" int KuvExFontLoad(const char* name) {
   FontState& s = State();
   Lock lock(s.mutex);
   std::vector<uint8_t> bytes;
-  if (!kuv::font::ReadWhole(name, &bytes)) return 0;
+  if (!kuv::FileReadData(name, &bytes)) return 0;
   using kuv::font::kTgaHeaderSize;
   if (bytes.size() < kTgaHeaderSize) return 0;
   const uint32_t width = bytes[kuv::font::kTgaWidthAt] | bytes[kuv::font::kTgaWidthAt + 1] << 8;

@@ -85,8 +85,5 @@ bool SpriteCacheFind(std::string_view name, SpriteGeometry* out);
 // 32-bit FNV-1a over the upper-cased name.
 uint32_t SpriteCacheHash(std::string_view name);
 
-// Reads the whole file into a buffer of this call; false when it cannot be
-// opened or read.
-bool SpriteReadFile(const char* name, std::vector<uint8_t>* out);
 
 }  // namespace kuv

@@ -7,6 +7,7 @@
 
 #include "error.h"
 #include "file.h"
+#include "core/file_read.h"
 #include "image/image.h"
 #include "image/qim.h"
 #include "sjis.h"
@@ -75,39 +76,17 @@ bool SpriteCacheFind(std::string_view name, SpriteGeometry* out) {
 
 namespace {
 
-// The first `limit` bytes of a file (fewer when it is shorter).
-bool ReadHead(const char* name, size_t limit, std::vector<uint8_t>* out, bool ex) {
-  FileWindow window{};
-  KuvFile h = ex ? KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0, &window)
-                 : KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  const uint32_t want = static_cast<uint32_t>(std::min<size_t>(limit, window.size));
-  out->assign(want, 0);
-  uint32_t done = 0;
-  bool ok = true;
-  while (done < want) {
-    uint32_t got = 0;
-    if (!host::ReadFile(h, out->data() + done, want - done, &got) || got == 0) {
-      ok = false;
-      break;
-    }
-    done += got;
-  }
-  host::CloseHandle(h);
-  return ok;
-}
-
 // The geometry from a file's header; false when it cannot be read.
 bool HeaderGeometry(const char* name, ImageGeometry* g) {
   std::vector<uint8_t> head;
-  if (!ReadHead(name, kImageHeaderProbeBytes, &head, true)) return false;
+  if (!FileReadData(name, &head, kImageHeaderProbeBytes)) return false;
   std::string baseName;
   switch (ImageReadGeometry(head.data(), head.size(), g, &baseName)) {
     case HeaderResult::kOk:
       return true;
     case HeaderResult::kDelta: {
       std::vector<uint8_t> base;
-      return ReadHead(baseName.c_str(), kQimHeaderBytes, &base, false) && QimReadGeometry(base.data(), base.size(), g);
+      return FileReadData(baseName.c_str(), &base, kQimHeaderBytes) && QimReadGeometry(base.data(), base.size(), g);
     }
     case HeaderResult::kJpegWalkFailed:
       KuvDebugPrintf(0, "", "JPEG header analyze fail: %s", name);

@@ -6,6 +6,7 @@
 
 #include "error.h"
 #include "file.h"
+#include "core/file_read.h"
 #include "image/image.h"
 #include "image/qim.h"
 #include "render/device.h"
@@ -14,29 +15,6 @@
 #include "sprite/sprite.h"
 
 namespace kuv {
-
-// Each load reads into its own buffer: the work thread loads too, and a
-// delta's base is read while the delta is still in use.
-bool SpriteReadFile(const char* name, std::vector<uint8_t>* out) {
-  if (!name) return false;
-  FileWindow window{};
-  KuvFile h = KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  bool ok = true;
-  try {
-    out->assign(window.size, 0);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  uint32_t done = 0;
-  while (ok && done < window.size) {
-    uint32_t got = 0;
-    if (!host::ReadFile(h, out->data() + done, window.size - done, &got) || got == 0) ok = false;
-    done += got;
-  }
-  host::CloseHandle(h);
-  return ok;
-}
 
 namespace {
 
@@ -88,14 +66,14 @@ extern "C" KuvHandle KuvSpriteLoadMemory(KuvHandle list, const char* name, const
 
 extern "C" KuvHandle KuvSpriteLoad(KuvHandle list, const char* name, int priority) {
   std::vector<uint8_t> file;
-  if (!kuv::SpriteReadFile(name, &file)) return 0;
+  if (!kuv::FileReadData(name, &file)) return 0;
   KuvHandle result = 0;
   if (!kuv::QimIsBase(file.data(), file.size()) && kuv::QimIsDelta(file.data(), file.size())) {
     KuvHandle base = 0;
     const bool ok = kuv::QimApplyDelta(file.data(), file.size(), [&](std::string_view baseName, kuv::PixelView* out) {
       const std::string baseFile(baseName);
       std::vector<uint8_t> bytes;
-      if (!kuv::SpriteReadFile(baseFile.c_str(), &bytes) || bytes.size() > INT32_MAX) return false;
+      if (!kuv::FileReadData(baseFile.c_str(), &bytes) || bytes.size() > INT32_MAX) return false;
       base = KuvSpriteLoadMemory(list, baseFile.c_str(), bytes.data(), static_cast<int>(bytes.size()), priority);
       if (!base) return false;
       int pitch = 0, rows = 0;

@@ -19,45 +19,13 @@
 #include "test_seams.h"
 
 // Last: its macros would break the headers above.
-#include <X11/Xlib.h>
+#include "../support/xvfb.h"
 #include <X11/Xutil.h>
 
 namespace {
 
 constexpr int kScreenW = 1920, kScreenH = 1080;
 std::string g_display;
-pid_t g_server = -1;
-
-bool StartXvfb() {
-  int number = 40 + static_cast<int>(getpid() % 40);
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  struct stat st;
-  if (stat(socket.c_str(), &st) == 0) return false;
-  g_display = ":" + std::to_string(number);
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    freopen("/dev/null", "w", stderr);
-    execlp("Xvfb", "Xvfb", g_display.c_str(), "-screen", "0", "1920x1080x24", "-wr", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  g_server = pid;
-  for (int i = 0; i < 300; ++i) {
-    if (stat(socket.c_str(), &st) == 0) return true;
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return false;
-    host::SleepMs(10);
-  }
-  return false;
-}
-
-void StopXvfb() {
-  if (g_server <= 0) return;
-  kill(g_server, SIGTERM);
-  waitpid(g_server, nullptr, 0);
-  g_server = -1;
-}
 
 bool Capture(std::vector<uint32_t>& out) {
   Display* d = XOpenDisplay(g_display.c_str());
@@ -124,10 +92,9 @@ void MainFrame(void*) {
 int StartMain() { return KuvTaskCreate(MainFrame, nullptr, 16, nullptr, 1, 0, "StartFunc") ? 1 : 0; }
 
 TEST(RealWindowPresent, ASceneOfSurfacesReachesTheScreen) {
-  if (!StartXvfb()) {
-    StopXvfb();
-    GTEST_SKIP() << "no Xvfb could be started";
-  }
+  XvfbServer server(40, 40);
+  if (!server.Ready()) GTEST_SKIP() << "no Xvfb could be started";
+  g_display = server.DisplayName();
   setenv("DISPLAY", g_display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   host::SetMessageBoxHook([](const host::MessageBoxRequest& r) { return host::DefaultAnswer(r.style); });
@@ -180,7 +147,6 @@ TEST(RealWindowPresent, ASceneOfSurfacesReachesTheScreen) {
   }
   KuvUninit();
   host::SetMessageBoxHook(nullptr);
-  StopXvfb();
 }
 
 }  // namespace

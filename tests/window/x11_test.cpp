@@ -21,7 +21,7 @@
 #include "test_seams.h"
 
 // Last: its macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
+#include "../support/xvfb.h"
 #include <X11/Xutil.h>
 
 namespace {
@@ -30,40 +30,8 @@ constexpr int kScreenW = 1920, kScreenH = 1080;
 
 struct Screen {
   std::string display;
-  pid_t server = -1;
 };
 Screen g_screen;
-
-bool StartXvfb() {
-  int number = 90 + static_cast<int>(getpid() % 100);
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  struct stat st;
-  if (stat(socket.c_str(), &st) == 0) return false;  // taken
-  g_screen.display = ":" + std::to_string(number);
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    freopen("/dev/null", "w", stderr);
-    execlp("Xvfb", "Xvfb", g_screen.display.c_str(), "-screen", "0", "1920x1080x24", "-wr", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  g_screen.server = pid;
-  for (int i = 0; i < 300; ++i) {  // up to 3 s for the server to listen
-    if (stat(socket.c_str(), &st) == 0) return true;
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return false;
-    host::SleepMs(10);
-  }
-  return false;
-}
-
-void StopXvfb() {
-  if (g_screen.server <= 0) return;
-  kill(g_screen.server, SIGTERM);
-  waitpid(g_screen.server, nullptr, 0);
-  g_screen.server = -1;
-}
 
 // The root window's pixels as 0xRRGGBB.
 struct Shot {
@@ -139,10 +107,9 @@ void MainFrame(void*) {
 int StartMain() { return KuvTaskCreate(MainFrame, nullptr, 16, nullptr, 1, 0, "StartFunc") ? 1 : 0; }
 
 TEST(RealWindow, OpensAtItsSizeGoesFullScreenAndComesBack) {
-  if (!StartXvfb()) {
-    StopXvfb();
-    GTEST_SKIP() << "no Xvfb could be started";
-  }
+  XvfbServer server(90, 100);
+  if (!server.Ready()) GTEST_SKIP() << "no Xvfb could be started";
+  g_screen.display = server.DisplayName();
   setenv("DISPLAY", g_screen.display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   host::SetMessageBoxHook([](const host::MessageBoxRequest& r) { return host::DefaultAnswer(r.style); });
@@ -191,7 +158,6 @@ TEST(RealWindow, OpensAtItsSizeGoesFullScreenAndComesBack) {
   EXPECT_EQ(live.y, 180);
   KuvUninit();
   host::SetMessageBoxHook(nullptr);
-  StopXvfb();
 }
 
 }  // namespace
