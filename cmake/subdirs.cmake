@@ -8,3 +8,16 @@ function(kuv_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# Every source of a library lives under its folder; the folder's tree is its
+# source list, so a new module file needs no CMake edit.
+#   kuv_glob_sources(<var> <folder> [EXCLUDE <file>...])
+function(kuv_glob_sources var folder)
+  cmake_parse_arguments(G "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(x ${G_EXCLUDE})
+    list(REMOVE_ITEM found ${folder}/${x})
+  endforeach()
+  list(SORT found)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()

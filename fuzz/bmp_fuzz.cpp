@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/image.h"
+#include "kuv/image/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);

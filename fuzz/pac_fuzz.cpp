@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "file.h"
-#include "kuv.h"
-#include "pac.h"
+#include "host/file.h"
+#include "kuv/include/kuv.h"
+#include "kuv/core/files/pac.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/qim.h"
+#include "kuv/image/qim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv::QimHeader h;

@@ -3,4 +3,4 @@
 kuv_add_fuzzer(vm_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vm_fuzz.cpp ${PROJECT_SOURCE_DIR}/tests/support/fake_kuv.cpp
   LIBS engine)
-target_include_directories(vm_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+

@@ -16,15 +16,15 @@
 #include <cstddef>
 #include <string>
 
-#include "data_format.h"
-#include "engine_hooks.h"
-#include "fake_kuv.h"
-#include "game_state.h"
-#include "return_list.h"
-#include "scheduler_words.h"
-#include "script_load.h"
-#include "script_thread.h"
-#include "vm.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/run/engine_hooks.h"
+#include "tests/support/fake_kuv.h"
+#include "program/engine/state/game_state.h"
+#include "program/engine/vm/return_list.h"
+#include "program/engine/run/scheduler_words.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/vm/script_thread.h"
+#include "program/engine/vm/vm.h"
 
 namespace {
 

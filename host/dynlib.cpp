@@ -1,4 +1,4 @@
-#include "dynlib.h"
+#include "host/dynlib.h"
 
 #include <dlfcn.h>
 

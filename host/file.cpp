@@ -1,4 +1,4 @@
-#include "file.h"
+#include "host/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "error.h"
-#include "path.h"
+#include "host/error.h"
+#include "host/path.h"
 
 namespace host {
 

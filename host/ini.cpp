@@ -1,11 +1,11 @@
-#include "ini.h"
+#include "host/ini.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "path.h"
+#include "host/path.h"
 
 namespace host {
 

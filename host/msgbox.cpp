@@ -1,4 +1,4 @@
-#include "msgbox.h"
+#include "host/msgbox.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sjis.h"
+#include "host/sjis.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "path.h"
+#include "host/path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "sjis.h"
+#include "host/sjis.h"
 
 namespace host {
 

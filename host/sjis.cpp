@@ -1,4 +1,4 @@
-#include "sjis.h"
+#include "host/sjis.h"
 
 #include <iconv.h>
 

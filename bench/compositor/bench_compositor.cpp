@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "blend_simd.h"
-#include "compositor.h"
+#include "program/compositor/blend_simd.h"
+#include "program/compositor/compositor.h"
 
 namespace {
 

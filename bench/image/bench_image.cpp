@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
-#include "image/qim.h"
-#include "qimwriter.h"
+#include "kuv/image/image.h"
+#include "kuv/image/qim.h"
+#include "tools/qimwrite/qimwriter.h"
 
 namespace {
 

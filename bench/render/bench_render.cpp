@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/device.h"
-#include "render/dib_device.h"
+#include "kuv/render/device.h"
+#include "kuv/render/dib/dib_device.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "builder.h"
-#include "engine_hooks.h"
-#include "fake_kuv.h"
-#include "return_list.h"
-#include "script_load.h"
-#include "vm.h"
+#include "tools/scriptbuild/builder.h"
+#include "program/engine/run/engine_hooks.h"
+#include "tests/support/fake_kuv.h"
+#include "program/engine/vm/return_list.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/vm/vm.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <ctime>
 #include <memory>
 
-#include "clock.h"
-#include "debugger.h"
-#include "error.h"
-#include "kuv.h"
-#include "memory.h"
-#include "msgbox.h"
-#include "path.h"
-#include "sjis.h"
-#include "subsystems.h"
-#include "system_core.h"
-#include "task.h"
-#include "test_seams.h"
-#include "threads.h"
-#include "window.h"
+#include "host/clock.h"
+#include "kuv/core/debug/debugger.h"
+#include "host/error.h"
+#include "kuv/include/kuv.h"
+#include "kuv/core/memory.h"
+#include "host/msgbox.h"
+#include "host/path.h"
+#include "host/sjis.h"
+#include "kuv/core/subsystems.h"
+#include "kuv/core/system_core.h"
+#include "kuv/core/task.h"
+#include "kuv/core/test_seams.h"
+#include "kuv/core/threads.h"
+#include "kuv/core/window/window.h"
 
 namespace kuv {
 

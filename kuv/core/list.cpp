@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debugger.h"
-#include "kuv.h"
+#include "kuv/core/debug/debugger.h"
+#include "kuv/include/kuv.h"
 
 namespace {
 

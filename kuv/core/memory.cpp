@@ -3,17 +3,17 @@
 // A single shared scratch pool would be written by the work thread (outside
 // the render lock, while it decodes) at the same time as the game thread
 // uses it, so every thread gets an area of its own.
-#include "memory.h"
+#include "kuv/core/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "debugger.h"
-#include "kuv.h"
-#include "system_core.h"
-#include "test_seams.h"
+#include "kuv/core/debug/debugger.h"
+#include "kuv/include/kuv.h"
+#include "kuv/core/system_core.h"
+#include "kuv/core/test_seams.h"
 
 namespace kuv {
 

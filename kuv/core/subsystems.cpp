@@ -1,11 +1,11 @@
-#include "subsystems.h"
+#include "kuv/core/subsystems.h"
 
-#include "input_state.h"
-#include "system_core.h"
-#include "window_mode.h"
+#include "kuv/core/input/input_state.h"
+#include "kuv/core/system_core.h"
+#include "kuv/core/window/window_mode.h"
 
-#include "font/font.h"
-#include "render/device.h"
+#include "kuv/font/font.h"
+#include "kuv/render/device.h"
 
 namespace kuv {
 

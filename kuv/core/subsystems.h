@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "kuv.h"
-#include "thread.h"
+#include "kuv/include/kuv.h"
+#include "host/thread.h"
 
 namespace kuv {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "kuv.h"
-#include "thread.h"
+#include "kuv/include/kuv.h"
+#include "host/thread.h"
 
 namespace kuv {
 

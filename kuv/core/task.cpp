@@ -2,13 +2,13 @@
 // parent. A task handle is its slot index + 1 in the low 16 bits and the
 // slot's generation in the high 16 bits, so a handle of a released task is
 // refused even when its slot has been taken again.
-#include "task.h"
+#include "kuv/core/task.h"
 
 #include <cstring>
 
-#include "error.h"
-#include "system_core.h"
-#include "test_seams.h"
+#include "host/error.h"
+#include "kuv/core/system_core.h"
+#include "kuv/core/test_seams.h"
 
 namespace kuv {
 

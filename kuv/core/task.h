@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kuv.h"
+#include "kuv/include/kuv.h"
 
 namespace kuv {
 

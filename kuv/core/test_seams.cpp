@@ -1,9 +1,9 @@
-#include "test_seams.h"
+#include "kuv/core/test_seams.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "clock.h"
+#include "host/clock.h"
 
 namespace kuv {
 

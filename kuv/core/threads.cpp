@@ -5,22 +5,22 @@
 // them is given up on and left running unowned. A send from a platform
 // thread to the window gives up once the end asks that thread to stop, so
 // KuvEnd called inside a task returns and the game thread leaves by itself.
-#include "threads.h"
+#include "kuv/core/threads.h"
 
 #include <SDL.h>
 
-#include "clock.h"
-#include "debugger.h"
-#include "error.h"
-#include "input_state.h"
-#include "messages.h"
-#include "msgbox.h"
-#include "sjis.h"
-#include "subsystems.h"
-#include "system_core.h"
-#include "task.h"
-#include "test_seams.h"
-#include "window.h"
+#include "host/clock.h"
+#include "kuv/core/debug/debugger.h"
+#include "host/error.h"
+#include "kuv/core/input/input_state.h"
+#include "kuv/core/messages.h"
+#include "host/msgbox.h"
+#include "host/sjis.h"
+#include "kuv/core/subsystems.h"
+#include "kuv/core/system_core.h"
+#include "kuv/core/task.h"
+#include "kuv/core/test_seams.h"
+#include "kuv/core/window/window.h"
 
 namespace kuv {
 

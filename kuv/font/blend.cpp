@@ -3,7 +3,7 @@
 // sides: origins may be negative and edge stamps reach past the glyph.
 #include <algorithm>
 
-#include "font_state.h"
+#include "kuv/font/font_state.h"
 
 namespace kuv::font {
 

@@ -15,9 +15,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "font.h"
-#include "font_state.h"
-#include "sjis.h"
+#include "kuv/font/font.h"
+#include "kuv/font/font_state.h"
+#include "host/sjis.h"
 
 namespace kuv::font {
 

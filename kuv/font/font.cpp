@@ -1,15 +1,15 @@
 // The font exports: state, begin and end, font files and the glyph sheet.
-#include "font.h"
+#include "kuv/font/font.h"
 
 #include <climits>
 #include <cstring>
 
-#include "file.h"
-#include "file_read.h"
-#include "font_state.h"
-#include "kuv.h"
-#include "sjis.h"
-#include "text_items.h"
+#include "host/file.h"
+#include "kuv/core/files/file_read.h"
+#include "kuv/font/font_state.h"
+#include "kuv/include/kuv.h"
+#include "host/sjis.h"
+#include "kuv/font/text_items.h"
 
 namespace kuv::font {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kuv.h"
-#include "org_format.h"
+#include "kuv/include/kuv.h"
+#include "kuv/font/org_format.h"
 
 namespace kuv::font {
 

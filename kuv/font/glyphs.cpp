@@ -5,9 +5,9 @@
 // missing glyph.
 #include <cstring>
 
-#include "font_state.h"
-#include "kuv.h"
-#include "render/pixel.h"
+#include "kuv/font/font_state.h"
+#include "kuv/include/kuv.h"
+#include "kuv/render/pixel/pixel.h"
 
 namespace kuv::font {
 

@@ -2,10 +2,10 @@
 #include <climits>
 #include <cstring>
 
-#include "font_state.h"
-#include "kuv.h"
-#include "sjis.h"
-#include "text_items.h"
+#include "kuv/font/font_state.h"
+#include "kuv/include/kuv.h"
+#include "host/sjis.h"
+#include "kuv/font/text_items.h"
 
 namespace kuv::font {
 

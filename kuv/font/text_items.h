@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "font_state.h"
+#include "kuv/font/font_state.h"
 
 namespace kuv::font {
 

@@ -1,8 +1,8 @@
-#include "image/image.h"
+#include "kuv/image/image.h"
 
 #include <cstring>
 
-#include "image/qim.h"
+#include "kuv/image/qim.h"
 
 namespace kuv {
 

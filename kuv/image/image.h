@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "image/image_record.h"
+#include "kuv/image/image_record.h"
 
 namespace kuv {
 

@@ -1,4 +1,4 @@
-#include "image/image_record.h"
+#include "kuv/image/image_record.h"
 
 #include <new>
 

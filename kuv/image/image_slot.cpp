@@ -1,11 +1,11 @@
-#include "image/image_slot.h"
+#include "kuv/image/image_slot.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "image/image.h"
-#include "image/qim.h"
+#include "kuv/image/image.h"
+#include "kuv/image/qim.h"
 
 namespace kuv {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "file.h"
-#include "image/image.h"
+#include "host/file.h"
+#include "kuv/image/image.h"
 
 namespace kuv {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "file.h"
-#include "image/image.h"
+#include "host/file.h"
+#include "kuv/image/image.h"
 
 namespace kuv {
 

@@ -1,4 +1,4 @@
-#include "image/qim.h"
+#include "kuv/image/qim.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/image_record.h"
+#include "kuv/image/image_record.h"
 
 namespace kuv {
 

@@ -3,8 +3,8 @@
 // are not read.
 #include <cstring>
 
-#include "debugger.h"
-#include "image/image.h"
+#include "kuv/core/debug/debugger.h"
+#include "kuv/image/image.h"
 
 namespace kuv {
 

@@ -1,12 +1,12 @@
-#include "render/device.h"
+#include "kuv/render/device.h"
 
 #include <numeric>
 
-#include "debugger.h"
-#include "render/dib_device.h"
-#include "render/render_list.h"
-#include "sdl_display.h"
-#include "system_core.h"
+#include "kuv/core/debug/debugger.h"
+#include "kuv/render/dib/dib_device.h"
+#include "kuv/render/render_list.h"
+#include "kuv/core/window/sdl_display.h"
+#include "kuv/core/system_core.h"
 
 namespace kuv {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kuv.h"
-#include "subsystems.h"
+#include "kuv/include/kuv.h"
+#include "kuv/core/subsystems.h"
 
 struct SDL_Window;
 

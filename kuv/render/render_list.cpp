@@ -1,14 +1,14 @@
-#include "render/render_list.h"
+#include "kuv/render/render_list.h"
 
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include "clock.h"
-#include "error.h"
-#include "render/device.h"
-#include "subsystems.h"
-#include "system_core.h"
+#include "host/clock.h"
+#include "host/error.h"
+#include "kuv/render/device.h"
+#include "kuv/core/subsystems.h"
+#include "kuv/core/system_core.h"
 
 namespace kuv {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "kuv.h"
-#include "thread.h"
+#include "kuv/include/kuv.h"
+#include "host/thread.h"
 
 struct RenderNode {
   void* object;

@@ -1,18 +1,18 @@
 // Sprite handles, creation and release, the draw callback, setters and
 // getters, hit tests and pixel locks.
-#include "sprite/sprite.h"
+#include "kuv/sprite/sprite.h"
 
 #include <cstring>
 #include <mutex>
 #include <new>
 
-#include "clock.h"
-#include "error.h"
-#include "render/device.h"
-#include "render/dib_device.h"
-#include "render/pixel.h"
-#include "render/render_list.h"
-#include "thread.h"
+#include "host/clock.h"
+#include "host/error.h"
+#include "kuv/render/device.h"
+#include "kuv/render/dib/dib_device.h"
+#include "kuv/render/pixel/pixel.h"
+#include "kuv/render/render_list.h"
+#include "host/thread.h"
 
 namespace kuv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kuv.h"
+#include "kuv/include/kuv.h"
 
 namespace kuv {
 

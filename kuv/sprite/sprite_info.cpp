@@ -5,13 +5,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "error.h"
-#include "file.h"
-#include "core/file_read.h"
-#include "image/image.h"
-#include "image/qim.h"
-#include "sjis.h"
-#include "sprite/sprite.h"
+#include "host/error.h"
+#include "host/file.h"
+#include "kuv/core/files/file_read.h"
+#include "kuv/image/image.h"
+#include "kuv/image/qim.h"
+#include "host/sjis.h"
+#include "kuv/sprite/sprite.h"
 
 namespace kuv {
 namespace {

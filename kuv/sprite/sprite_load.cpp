@@ -4,15 +4,15 @@
 #include <new>
 #include <string>
 
-#include "error.h"
-#include "file.h"
-#include "core/file_read.h"
-#include "image/image.h"
-#include "image/qim.h"
-#include "render/device.h"
-#include "render/pixel.h"
-#include "render/render_list.h"
-#include "sprite/sprite.h"
+#include "host/error.h"
+#include "host/file.h"
+#include "kuv/core/files/file_read.h"
+#include "kuv/image/image.h"
+#include "kuv/image/qim.h"
+#include "kuv/render/device.h"
+#include "kuv/render/pixel/pixel.h"
+#include "kuv/render/render_list.h"
+#include "kuv/sprite/sprite.h"
 
 namespace kuv {
 

@@ -1,10 +1,10 @@
 // Sprites holding a text drawn with the current font.
 #include <cstring>
 
-#include "error.h"
-#include "render/device.h"
-#include "render/render_list.h"
-#include "sprite/sprite.h"
+#include "host/error.h"
+#include "kuv/render/device.h"
+#include "kuv/render/render_list.h"
+#include "kuv/sprite/sprite.h"
 
 namespace kuv {
 namespace {

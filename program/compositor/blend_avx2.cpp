@@ -1,14 +1,14 @@
 // AVX2 row kernels. Only the functions marked KUV_AVX2 are compiled for AVX2,
 // so nothing shared with baseline code (inline helpers, templates) is ever
 // emitted with AVX2 instructions.
-#include "blend_simd.h"
+#include "program/compositor/blend_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
-#include "blend_row.h"
-#include "compositor.h"
+#include "program/compositor/blend_row.h"
+#include "program/compositor/compositor.h"
 
 #define KUV_AVX2 __attribute__((target("avx2")))
 

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "blend_simd.h"
+#include "program/compositor/blend_simd.h"
 
 namespace comp {
 

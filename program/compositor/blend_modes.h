@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "compositor.h"
-#include "pixel_math.h"
-#include "shade.h"
+#include "program/compositor/compositor.h"
+#include "program/compositor/pixel_math.h"
+#include "program/compositor/shade.h"
 
 namespace comp {
 

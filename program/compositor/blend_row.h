@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "blend_modes.h"
-#include "shade.h"
+#include "program/compositor/blend_modes.h"
+#include "program/compositor/shade.h"
 
 namespace comp {
 

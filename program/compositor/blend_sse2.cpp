@@ -1,12 +1,12 @@
 // SSE2 row kernels; the same arithmetic as the AVX2 ones, four pixels a step.
-#include "blend_simd.h"
+#include "program/compositor/blend_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <emmintrin.h>
 
-#include "blend_row.h"
-#include "compositor.h"
+#include "program/compositor/blend_row.h"
+#include "program/compositor/compositor.h"
 
 #define KUV_SSE2 __attribute__((target("sse2")))
 

@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "blend_workers.h"
-#include "compositor.h"
-#include "transform.h"
+#include "program/compositor/blend_workers.h"
+#include "program/compositor/compositor.h"
+#include "program/compositor/transform.h"
 
 namespace comp {
 

@@ -1,12 +1,12 @@
-#include "blend_workers.h"
+#include "program/compositor/blend_workers.h"
 
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "blend_modes.h"
-#include "blend_row.h"
-#include "blend_simd.h"
+#include "program/compositor/blend_modes.h"
+#include "program/compositor/blend_row.h"
+#include "program/compositor/blend_simd.h"
 
 namespace comp {
 

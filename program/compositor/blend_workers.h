@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "compositor.h"
-#include "shade.h"
-#include "transform.h"
+#include "program/compositor/compositor.h"
+#include "program/compositor/shade.h"
+#include "program/compositor/transform.h"
 
 namespace comp {
 

@@ -1,10 +1,10 @@
-#include "image_filters.h"
+#include "program/compositor/image_filters.h"
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "pixel_math.h"
+#include "program/compositor/pixel_math.h"
 
 namespace comp {
 

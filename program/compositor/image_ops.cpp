@@ -1,4 +1,4 @@
-#include "image_ops.h"
+#include "program/compositor/image_ops.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pixel_math.h"
+#include "program/compositor/pixel_math.h"
 
 namespace comp {
 

@@ -1,4 +1,4 @@
-#include "transform.h"
+#include "program/compositor/transform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "compositor.h"
-#include "pixel_math.h"
+#include "program/compositor/compositor.h"
+#include "program/compositor/pixel_math.h"
 
 namespace comp {
 

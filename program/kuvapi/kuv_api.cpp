@@ -1,4 +1,4 @@
-#include "kuv_api.h"
+#include "program/kuvapi/kuv_api.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dynlib.h"
+#include "host/dynlib.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ F Bind(F& slot, const char* name) {
 #define KUV_FN(ret, name, params, args) \
   ret Lazy_##name params { return Bind(g_loaded.name, #name) args; }
 #define KUV_FN_VARARGS(ret, name, params)
-#include "kuv_exports.h"
+#include "kuv/include/kuv_exports.h"
 #undef KUV_FN
 #undef KUV_FN_VARARGS
 
@@ -79,7 +79,7 @@ bool KuvApiLoad(const std::string& libraryPath, std::string* error) {
   g_library.Keep();  // stays loaded until the process ends
 #define KUV_FN(ret, name, params, args) g_loaded.name = &Lazy_##name;
 #define KUV_FN_VARARGS(ret, name, params) g_loaded.name = &Lazy_##name;
-#include "kuv_exports.h"
+#include "kuv/include/kuv_exports.h"
 #undef KUV_FN
 #undef KUV_FN_VARARGS
   g_active = &g_loaded;

@@ -4,12 +4,12 @@
 #pragma once
 #include <string>
 
-#include "kuv.h"
+#include "kuv/include/kuv.h"
 
 struct KuvApi {
 #define KUV_FN(ret, name, params, args) ret(*name) params;
 #define KUV_FN_VARARGS(ret, name, params) ret(*name) params;
-#include "kuv_exports.h"
+#include "kuv/include/kuv_exports.h"
 #undef KUV_FN
 #undef KUV_FN_VARARGS
 };

@@ -1,10 +1,10 @@
-#include "config_file.h"
+#include "program/main/config_file.h"
 
 #include <cstring>
 
-#include "data_format.h"
-#include "file.h"
-#include "kuv_api.h"
+#include "program/engine/state/data_format.h"
+#include "host/file.h"
+#include "program/kuvapi/kuv_api.h"
 
 ConfigRecord AdvConfigFromParams(const StartupParams& p) {
   return ConfigRecord{p.x, p.y, p.width, p.height, p.flags, p.deviceOption, p.aspect, p.pacing, p.wmvFromFile};

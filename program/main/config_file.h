@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kuv.h"
+#include "kuv/include/kuv.h"
 
 struct ConfigRecord {
   int32_t x;

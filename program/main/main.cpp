@@ -1,10 +1,10 @@
 // Entry point of the game program.
 #include <string>
 
-#include "path.h"
-#include "sjis.h"
-#include "startup.h"
-#include "version_block.h"
+#include "host/path.h"
+#include "host/sjis.h"
+#include "program/main/startup.h"
+#include "program/main/version_block.h"
 
 extern char** environ;
 

@@ -1,19 +1,19 @@
-#include "startup.h"
+#include "program/main/startup.h"
 
 #include <cstring>
 #include <new>
 
-#include "config_file.h"
-#include "file.h"
-#include "ini.h"
-#include "instance_lock.h"
-#include "kuv_api.h"
-#include "main_task.h"
-#include "path.h"
-#include "sjis.h"
-#include "startup_settings.h"
-#include "system_files.h"
-#include "util.h"
+#include "program/main/config_file.h"
+#include "host/file.h"
+#include "host/ini.h"
+#include "host/instance_lock.h"
+#include "program/kuvapi/kuv_api.h"
+#include "program/engine/run/main_task.h"
+#include "host/path.h"
+#include "host/sjis.h"
+#include "program/engine/system/startup_settings.h"
+#include "program/engine/system/system_files.h"
+#include "program/engine/state/util.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kuv.h"
-#include "msgbox.h"
-#include "save_folder.h"
+#include "kuv/include/kuv.h"
+#include "host/msgbox.h"
+#include "program/engine/system/save_folder.h"
 
 // The version block's values, Shift-JIS.
 struct VersionInfo {

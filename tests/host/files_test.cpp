@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "ini.h"
-#include "path.h"
-#include "sjis.h"
+#include "host/ini.h"
+#include "host/path.h"
+#include "host/sjis.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "path.h"
-#include "sjis.h"
+#include "host/path.h"
+#include "host/sjis.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "clock.h"
-#include "error.h"
-#include "thread.h"
+#include "host/clock.h"
+#include "host/error.h"
+#include "host/thread.h"
 
 namespace {
 

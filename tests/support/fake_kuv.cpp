@@ -1,7 +1,7 @@
-#include "fake_kuv.h"
+#include "tests/support/fake_kuv.h"
 
-#include "file.h"
-#include "path.h"
+#include "host/file.h"
+#include "host/path.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +30,7 @@ void Record(const char* name) {
     return ZeroOf<ret>();               \
   }
 #define KUV_FN_VARARGS(ret, name, params)
-#include "kuv_exports.h"
+#include "kuv/include/kuv_exports.h"
 #undef KUV_FN
 #undef KUV_FN_VARARGS
 
@@ -299,7 +299,7 @@ void FakeKuv::ServeFilesFrom(const std::string& sjisFolder) {
 FakeKuv::FakeKuv() {
 #define KUV_FN(ret, name, params, args) table.name = &Fake_##name;
 #define KUV_FN_VARARGS(ret, name, params) table.name = &Fake_##name;
-#include "kuv_exports.h"
+#include "kuv/include/kuv_exports.h"
 #undef KUV_FN
 #undef KUV_FN_VARARGS
   g_current = this;

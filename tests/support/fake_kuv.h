@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kuv_api.h"
+#include "program/kuvapi/kuv_api.h"
 
 class FakeKuv {
  public:

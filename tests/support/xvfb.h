@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "clock.h"
+#include "host/clock.h"
 
 // Last: its macros would break the headers above.
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "fontwriter.h"
+#include "tools/fontwrite/fontwriter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "sjis.h"
+#include "host/sjis.h"
 
 namespace fontwrite {
 

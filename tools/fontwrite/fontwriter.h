@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "org_format.h"
+#include "kuv/font/org_format.h"
 
 namespace fontwrite {
 

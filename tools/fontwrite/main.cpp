@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "fontwriter.h"
+#include "tools/fontwrite/fontwriter.h"
 
 namespace {
 

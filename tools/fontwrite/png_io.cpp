@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "fontwriter.h"
+#include "tools/fontwrite/fontwriter.h"
 
 namespace fontwrite {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pacwriter.h"
+#include "tools/kuvpack/pacwriter.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -1,4 +1,4 @@
-#include "pacwriter.h"
+#include "tools/kuvpack/pacwriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <set>
 
-#include "pac_format.h"
-#include "sjis.h"
+#include "kuv/core/files/pac_format.h"
+#include "host/sjis.h"
 
 namespace kuvpack {
 

@@ -23,8 +23,8 @@
 #include <cstring>
 #include <string>
 
-#include "image/image.h"
-#include "qimwriter.h"
+#include "kuv/image/image.h"
+#include "tools/qimwrite/qimwriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qimwriter.h"
+#include "tools/qimwrite/qimwriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "builder.h"
+#include "tools/scriptbuild/builder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,10 +9,10 @@
 #include <set>
 #include <vector>
 
-#include "command_list.h"
-#include "data_format.h"
-#include "operand.h"
-#include "sjis.h"
+#include "program/engine/vm/command_list.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/vm/operand.h"
+#include "host/sjis.h"
 
 namespace scriptbuild {
 

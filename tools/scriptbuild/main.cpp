@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "builder.h"
+#include "tools/scriptbuild/builder.h"
 
 int main(int argc, char** argv) {
   scriptbuild::Options options;

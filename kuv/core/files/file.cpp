@@ -1,0 +1,241 @@
+// Files by name through the search folders, the base folder and .pac archives.
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "host/error.h"
+#include "host/file.h"
+#include "kuv/include/kuv.h"
+#include "kuv/core/files/pac.h"
+#include "host/path.h"
+
+namespace {
+
+constexpr uint32_t kFlagSequentialScan = 0x08000000u;
+constexpr uint32_t kFlagRandomAccess = 0x10000000u;
+constexpr size_t kBaseFolderSize = 260;
+
+// The search folders, newest first. Kept here rather than on the platform's
+// list API so the file family stands on its own; it behaves as that list
+// would (a list exists between Init and Uninit, Clear empties it). The host
+// changes it at start-up and at the end; lookups on other threads only read.
+struct SearchFolders {
+  std::shared_mutex lock;
+  bool exists = false;
+  std::deque<std::string> folders;
+};
+SearchFolders& Folders() {
+  static SearchFolders f;
+  return f;
+}
+
+// Set by the first KuvSystemPathInit and never changed; a fixed buffer so the
+// text that KuvGetFilePath hands out stays valid.
+char g_baseFolder[kBaseFolderSize];
+bool g_baseFolderSet = false;
+
+// Position of the last separator of a Shift-JIS path, or npos.
+size_t LastSeparator(std::string_view path) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(path[i]);
+    if (host::IsSjisLead(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      last = i;
+    }
+  }
+  return last;
+}
+
+// A drive path ("X:\..."), a network path ("\\...") or a native one ("/...").
+bool IsAbsolute(std::string_view path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') return true;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return true;
+  return !path.empty() && path[0] == '/';
+}
+
+struct Request {
+  uint32_t access, share, creation, flags;
+};
+
+// Looks up the entry name in folder: the loose file, then the folder's archive.
+KuvFile LookupIn(std::string_view folder, const std::string& name, const Request& r, FileWindow* out) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).append(1, '\\').append(name);
+  host::FileHandle h = host::CreateFile(path, r.access, r.share, r.creation, r.flags);
+  if (h != host::kInvalidFile) {
+    int64_t size = host::GetFileSize(h);
+    uint32_t s = size < 0 ? 0 : size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    *out = FileWindow{0, s, s};
+    return h;
+  }
+  // A name at the root has no folder, so no archive beside it.
+  if (folder.empty()) return KUV_INVALID_FILE;
+  std::string archivePath(folder);
+  archivePath += ".pac";
+  h = host::CreateFile(archivePath, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
+  if (h == host::kInvalidFile) return KUV_INVALID_FILE;
+  kuv::pac::FileSource source(h);
+  if (kuv::pac::FindEntry(source, name, out)) return h;
+  host::CloseHandle(h);
+  return KUV_INVALID_FILE;
+}
+
+// The whole search; *foundIn receives the folder of the hit when asked.
+KuvFile Search(const char* name, const Request& r, FileWindow* out, std::string* foundIn) {
+  *out = FileWindow{0, 0, 0};
+  if (!name) return KUV_INVALID_FILE;
+  std::string_view whole(name);
+  const std::string entry = kuv::pac::EntryName(whole);
+  if (entry.empty()) return KUV_INVALID_FILE;
+
+  if (IsAbsolute(whole)) {
+    size_t sep = LastSeparator(whole);
+    std::string_view folder = whole.substr(0, sep);
+    KuvFile h = LookupIn(folder, entry, r, out);
+    if (h != KUV_INVALID_FILE && foundIn) foundIn->assign(folder);
+    return h;
+  }
+
+  SearchFolders& f = Folders();
+  std::shared_lock guard(f.lock);
+  for (const std::string& folder : f.folders) {
+    KuvFile h = LookupIn(folder, entry, r, out);
+    if (h != KUV_INVALID_FILE) {
+      if (foundIn) *foundIn = folder;
+      return h;
+    }
+  }
+  if (!g_baseFolderSet) return KUV_INVALID_FILE;
+  KuvFile h = LookupIn(g_baseFolder, entry, r, out);
+  if (h != KUV_INVALID_FILE && foundIn) *foundIn = g_baseFolder;
+  return h;
+}
+
+}  // namespace
+
+extern "C" KuvFile KuvFileCreateEx(const char* name, uint32_t access, uint32_t share, uint32_t creation,
+                                   uint32_t flags, FileWindow* out) {
+  FileWindow scratch;
+  try {
+    return Search(name, Request{access, share, creation, flags}, out ? out : &scratch, nullptr);
+  } catch (const std::bad_alloc&) {
+    if (out) *out = FileWindow{0, 0, 0};
+    return KUV_INVALID_FILE;
+  }
+}
+
+extern "C" KuvFile KuvFileCreate(const char* name, FileWindow* out) {
+  return KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagSequentialScan,
+                         out);
+}
+
+extern "C" int KuvFileSetFilePointer(KuvFile handle, int32_t low, int32_t high, int32_t /*ignored*/,
+                                     int32_t method) {
+  // low and high form one 64-bit distance, as the Win32 call takes them.
+  const int64_t distance = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 |
+                                                static_cast<uint32_t>(low));
+  host::SetFilePointer(handle, distance, method);
+  return 1;
+}
+
+extern "C" int KuvFileGetFullPath(char* out, uint32_t length, const char* name) {
+  if (!out) return 0;
+  std::memset(out, 0, length);
+  if (!name) return 0;
+  try {
+    FileWindow window;
+    std::string folder;
+    KuvFile h = Search(name, Request{host::kGenericRead, host::kFileShareRead, host::kOpenExisting,
+                                     kFlagSequentialScan},
+                       &window, &folder);
+    if (h == KUV_INVALID_FILE) return 0;
+    host::CloseHandle(h);
+    // An absolute name is already the full path. A relative one is joined
+    // without its folder part, which the lookup ignored too.
+    std::string_view given(name);
+    std::string full;
+    if (IsAbsolute(given)) {
+      full.assign(given);
+    } else {
+      size_t sep = LastSeparator(given);
+      full = folder + "\\" + std::string(sep == std::string_view::npos ? given : given.substr(sep + 1));
+    }
+    if (full.size() >= length) return 0;
+    std::memcpy(out, full.data(), full.size());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+extern "C" int KuvSystemPathInit(void) {
+  SearchFolders& f = Folders();
+  std::unique_lock guard(f.lock);
+  if (!g_baseFolderSet) {
+    std::string base;
+    try {
+      base = host::SjisPath(host::ProgramFolder());
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    // The folder must fit the fixed text with its terminator; a cut folder
+    // would send every lookup elsewhere.
+    if (base.size() >= kBaseFolderSize) return 0;
+    std::memcpy(g_baseFolder, base.data(), base.size());
+    g_baseFolder[base.size()] = '\0';
+    g_baseFolderSet = true;
+  }
+  // A second call starts a fresh list; the old one is released.
+  f.folders.clear();
+  f.exists = true;
+  return 1;
+}
+
+extern "C" int KuvSystemPathSet(const char* folder) {
+  if (!folder) return 0;
+  SearchFolders& f = Folders();
+  std::unique_lock guard(f.lock);
+  if (!f.exists) return 0;
+  try {
+    std::string_view given(folder);
+    // Kept without a trailing separator, so that "<folder>.pac" names the archive.
+    while (given.size() > 1 && LastSeparator(given) == given.size() - 1) given.remove_suffix(1);
+    std::string text;
+    if (IsAbsolute(given)) {
+      text.assign(given);
+    } else {
+      text.assign(g_baseFolder).append(1, '\\').append(given);
+    }
+    f.folders.push_front(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" int KuvSystemPathClear(void) {
+  SearchFolders& f = Folders();
+  std::unique_lock guard(f.lock);
+  if (!f.exists) return 0;
+  f.folders.clear();
+  return 1;
+}
+
+extern "C" int KuvSystemPathUninit(void) {
+  SearchFolders& f = Folders();
+  std::unique_lock guard(f.lock);
+  if (!f.exists) return 0;
+  f.folders.clear();
+  f.folders.shrink_to_fit();
+  f.exists = false;
+  return 1;
+}
+
+extern "C" const char* KuvGetFilePath(void) { return g_baseFolder; }

@@ -1,0 +1,324 @@
+// The game's whole state: one zero-filled record, the task data of the main
+// task. Every block has a fixed size, so that snapshots can write and read the
+// state block by block and every limit is a table size. The record is plain
+// (trivially copyable, no containers); pointers in it refer to blocks that the
+// game allocates and the main task's release frees.
+//
+// Blocks owned by modules that do not exist yet are reserved byte arrays of
+// their size; each module replaces its placeholder with its real record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "kuv/include/kuv.h"
+
+// ---------------------------------------------------------------------------
+// Limits of the script's data areas.
+constexpr int kArgStackSize = 64;
+constexpr int kWorkRegisterCount = 255;
+constexpr int kUserMemorySize = 1024;
+constexpr int kTempMemorySize = 4096;
+constexpr int kSystemMemorySize = 1024;
+constexpr int kFrameLocalCount = 512;
+constexpr int kMemoryStackDepth = 32;
+constexpr int kMemoryStackWords = 256;  // TempMemory[0..255] per level
+constexpr int kStringVariableCount = 16;
+constexpr int kStringVariableSize = 2047;
+constexpr int kScriptPointCount = 32;
+constexpr int kMessageSlotCount = 8;
+constexpr uint32_t kCodeBase = 12;  // offset of the first code word in Script.src
+
+// String operands: 0x10000000 | n names string variable n, 0x0FFFFFFF no text.
+constexpr uint32_t kStringVarFlag = 0x10000000u;
+constexpr uint32_t kNoText = 0x0FFFFFFFu;
+constexpr uint32_t kNoStringVar = 0x1FFFFFFFu;  // the variable form of "none"
+inline bool IsStringVarOperand(uint32_t operand) { return (operand & 0xF0000000u) == kStringVarFlag; }
+
+// ---------------------------------------------------------------------------
+// SystemRecord: the settings record stored in system.dat (204 words). The
+// system-file module names its words.
+struct SystemRecord {
+  int32_t words[204];
+};
+static_assert(sizeof(SystemRecord) == 816);
+
+// ---------------------------------------------------------------------------
+// Placeholders of blocks that later modules define.
+template <size_t N>
+struct ReservedBlock {
+  uint8_t bytes[N];
+};
+// Message window record (8744 bytes; its first 4180 bytes and three text
+// fields are saved as they are).
+struct TextWindow : ReservedBlock<8744> {};
+// Header (16 bytes) and 16 button groups.
+struct ButtonSystem : ReservedBlock<16 + 16 * 5632> {};
+// 32 system-button entries of 16 bytes.
+struct SystemButtonTable : ReservedBlock<32 * 16> {};
+// Flags, count, 128 backlog entries of 492 bytes and the page fields.
+struct HistoryBlock : ReservedBlock<63488> {};
+// Channels, voice slots, settings; the byte offsets 2584, 6528 and 6704 that
+// other modules name lie inside it.
+struct SoundState : ReservedBlock<7168> {};
+struct SelectState : ReservedBlock<8192> {};
+// 128 layers of 732 bytes.
+struct LayerTable : ReservedBlock<128 * 732> {};
+// 8 face slots of 16 bytes.
+struct FaceSlotTable : ReservedBlock<8 * 16> {};
+struct ScreenEffectState : ReservedBlock<32768> {};
+// Active list, clear and stop flags, 16 action lists (each 28 + 60 x 12 +
+// 60 x 9128 bytes), the pushed-list slot and the sync-wait words.
+struct ActionEngine : ReservedBlock<4 + 2 * 16 * 4 + 16 * 548428 + 16> {};
+// Movie volume and mute words, and the run words.
+struct MovieRunWords : ReservedBlock<32> {};
+struct TipsState : ReservedBlock<198560> {};
+
+// ---------------------------------------------------------------------------
+// SaveState: the snapshot words, the two save buffers, the thumbnail and the
+// save text.
+struct SaveState {
+  int32_t mosaic;
+  int32_t thumbWidth;
+  int32_t thumbHeight;
+  int32_t screenThumbnail;  // 1: the capture takes the thumbnail from the screen
+  uint8_t* thumbPixels;
+  int32_t thumbBytes;
+  int32_t saveTextWidth;
+  int32_t saveTextHeight;
+  uint32_t scriptPoint;
+  int32_t title;
+  uint16_t fontSize;
+  uint16_t fontType;
+  uint16_t fontEffect;
+  uint32_t fontColor;
+  uint32_t fontColor2;
+  int32_t afterLoadLabel;  // -1 = none
+  int32_t snapshotValid;
+  int32_t savePointLock;
+  uint8_t* buffer1;
+  uint32_t position;
+  uint32_t lengthMark;
+  uint8_t* buffer2;
+  uint32_t previousLength;
+  uint32_t previousCompressedLength;
+  char saveText[4096];
+};
+
+// Wait commands: timed waits, sync waits and pushed waits.
+struct WaitState {
+  uint32_t start;
+  int32_t length;  // 0 = no wait running; -1 = endless
+  int32_t syncLength;
+  uint32_t syncStart;
+  int32_t pushedMarker;
+  uint32_t pushedStart;
+  int32_t pushedLength;
+  int32_t skip;
+  int32_t clear;
+};
+static_assert(sizeof(WaitState) == 36);
+
+// ---------------------------------------------------------------------------
+// DataFileSet: the side tables of the script, read whole into memory.
+struct DataFileSet {
+  uint8_t* file;   // File.dat: 32-byte records from offset 16
+  uint8_t* text;   // Text.dat: texts addressed by byte offset
+  uint8_t* mem;    // Mem.dat: 32-bit words from offset 16
+  uint8_t* point;  // Point.dat: label n at size - 4n
+  uint32_t fileSize;
+  uint32_t textSize;
+  uint32_t memSize;
+  uint32_t pointSize;
+};
+
+// ---------------------------------------------------------------------------
+// ScriptVars: arguments, registers, memories, frames and string variables.
+struct MemoryStack {
+  int32_t depth;
+  int32_t levels[kMemoryStackDepth][kMemoryStackWords];
+};
+static_assert(sizeof(MemoryStack) == 4 + 32 * 1024);
+
+struct ScriptVars {
+  int32_t scratch;  // the cell an immediate operand decodes to
+  int32_t argStack[kArgStackSize];
+  int32_t workRegisters[kWorkRegisterCount];
+  int32_t userMemory[kUserMemorySize];
+  int32_t tempMemory[kTempMemorySize];
+  int32_t systemMemory[kSystemMemorySize];
+  int32_t frameBase;
+  int32_t frameTop;
+  int32_t frameLocals[kFrameLocalCount];
+  // What the debug windows show.
+  const int32_t* debugUserMemory;
+  const int32_t* debugTempMemory;
+  const int32_t* debugSystemMemory;
+  const int32_t* debugFrameBase;
+  const int32_t* debugFrameTop;
+  int32_t argIndex;     // values on the ArgStack
+  int32_t resultIndex;  // register that receives the running command's result
+  MemoryStack memoryStack;
+  int32_t activeString;
+  char stringVariables[kStringVariableCount][kStringVariableSize];
+};
+// The parts that snapshots and system.dat store as they are.
+static_assert(sizeof(ScriptVars::argStack) == 256 && sizeof(ScriptVars::userMemory) == 4096);
+static_assert(sizeof(ScriptVars::systemMemory) == 4096 && sizeof(ScriptVars::frameLocals) == 2048);
+static_assert(sizeof(ScriptVars::stringVariables) == 16 * 2047);
+
+// ---------------------------------------------------------------------------
+// ScriptCursor: the script image, the program counter and the flags. The
+// running and busy words are shared with the work thread; they are accessed
+// through std::atomic_ref where the two step loops meet.
+struct ScriptCursor {
+  uint8_t* image;
+  uint32_t size;
+  uint32_t pc;
+  uint32_t codeBase;
+  uint32_t entryPc;
+  uint32_t command;
+  uint32_t lastProcessLabel;
+  uint32_t running;
+  uint32_t stop;
+  uint32_t busy;
+  uint32_t points[kScriptPointCount];  // ScriptPointStack
+  uint32_t count;
+  uint32_t lastPc;
+};
+
+// ---------------------------------------------------------------------------
+// ScriptState: 29 engine words.
+struct ScriptState {
+  int32_t priorityBase;         // 0  (reset)
+  int32_t keyCancelSaved;       // 1  saved in snapshots (reset)
+  int32_t keyCancel;            // 2
+  uint32_t keyPushLog;          // 3  pushed keys ORed in by the main update
+  uint8_t skipOn;               // 4  only this byte is the switch (reset)
+  uint8_t skipOnRest[3];
+  int32_t autoOn;               // 5  (reset)
+  int32_t sceneSkip;            // 6  (reset)
+  int32_t sceneSkipCount;       // 7
+  int32_t historySkip;          // 8  (reset)
+  uint32_t historySkipTarget;   // 9
+  int32_t unwindFramePairs;     // 10 frame pairs that the next ret unwinds
+  int32_t skipPoint[3];         // 11-13
+  int32_t loadWord;             // 14
+  int32_t historyLoadWord;      // 15
+  int32_t historySoundWord;     // 16
+  int32_t historyTextWord;      // 17
+  int32_t historyJumpSwitch;    // 18
+  int32_t historyVoiceButton;   // 19
+  int32_t deferredRun[5];       // 20-24
+  int32_t unused25;             // 25
+  int32_t skipState;            // 26
+  int32_t beginSkip;            // 27 (reset)
+  uint32_t beginSkipLatch;      // 28 (reset)
+};
+static_assert(sizeof(ScriptState) == 29 * 4);
+static_assert(offsetof(ScriptState, skipOn) == 4 * 4);
+static_assert(offsetof(ScriptState, historySkipTarget) == 9 * 4);
+static_assert(offsetof(ScriptState, unwindFramePairs) == 10 * 4);
+static_assert(offsetof(ScriptState, historyJumpSwitch) == 18 * 4);
+static_assert(offsetof(ScriptState, deferredRun) == 20 * 4);
+static_assert(offsetof(ScriptState, skipState) == 26 * 4);
+static_assert(offsetof(ScriptState, beginSkipLatch) == 28 * 4);
+
+// The script thread.
+struct ScriptThreadState {
+  int32_t created;
+  int32_t enabled;
+  int32_t runningCount;
+  uint32_t label;        // code offset
+  int32_t labelNumber;   // as given to create_thread
+};
+static_assert(sizeof(ScriptThreadState) == 20);
+
+struct PlayerNameState {
+  void* edit;  // the edit control's record while one exists
+  int32_t maximum;
+  int32_t length;
+  int32_t changed;
+  char name[32];
+};
+
+// Script messages: a handler label and 8 slots.
+struct MessageSlot {
+  int32_t flag;
+  int32_t parameter;
+};
+struct MessageState {
+  int32_t pending;
+  uint32_t label;  // code offset; 0 = none
+  MessageSlot slots[kMessageSlotCount];
+};
+static_assert(sizeof(MessageState) == 72);
+
+struct GestureState {
+  int32_t words[12];  // words 1-8: jump label per gesture id
+  uint8_t lastGesture[48];
+};
+static_assert(sizeof(GestureState) == 96);
+
+// ---------------------------------------------------------------------------
+// GameContext: what every command handler and VM opcode receives.
+struct GameContext {
+  KuvHandle renderList;
+  TextWindow textWindow;
+  SaveState save;
+  ButtonSystem buttons;
+  SystemButtonTable systemButtons;
+  HistoryBlock history;
+  WaitState wait;
+  SoundState sound;
+  SelectState select;
+  LayerTable layers;
+  FaceSlotTable faces;
+  DataFileSet data;
+  ScriptVars vars;
+  ListNode* fileHandleList;  // open script data files
+  ScriptCursor cursor;
+  ListNode* taggedList;  // DisplayQueue (id 1) and ReturnList (ids 2, 3)
+  ScriptState state;
+  ScreenEffectState effects;
+  ActionEngine actions;
+  ScriptThreadState thread;
+  PlayerNameState playerName;
+  MovieRunWords movieRun;
+  MessageState messages;
+  TipsState tips;
+  GestureState gesture;
+};
+
+struct GameState {
+  SystemRecord system;
+  int32_t voiceCheck;
+  int32_t startValue;
+  GameContext ctx;
+  ListNode* entryFileList;  // EntryFileList: the content of access.dat
+  uint8_t* fileSeenBits;  // 2 bits per File.dat record
+  uint8_t* textReadBits;  // 1 bit per Text.dat unit
+  uint32_t fileSeenBytes;
+  uint32_t textReadBytes;
+};
+
+static_assert(std::is_trivially_copyable_v<GameState> && std::is_standard_layout_v<GameState>,
+              "GameState is a plain record that the platform allocates zero-filled");
+static_assert(offsetof(GameState, voiceCheck) == 816);
+static_assert(offsetof(GameState, startValue) == 820);
+// GameContext follows the SystemRecord and the two words (aligned for its
+// pointers).
+static_assert(offsetof(GameState, ctx) == 824);
+
+// The GameState that holds a context (handlers get only the context).
+inline GameState* AdvGameStateOf(GameContext* ctx) {
+  return reinterpret_cast<GameState*>(reinterpret_cast<char*>(ctx) - offsetof(GameState, ctx));
+}
+inline const GameState* AdvGameStateOf(const GameContext* ctx) {
+  return reinterpret_cast<const GameState*>(reinterpret_cast<const char*>(ctx) - offsetof(GameState, ctx));
+}
+
+// Returns the script side of the state to its start. SystemRecord,
+// SystemMemory, TempMemory, the string variables, the data images, the
+// program counter and the lists stay.
+void AdvScriptReset(GameContext* ctx);

@@ -1,0 +1,312 @@
+#include "program/engine/system/system_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "program/engine/state/data_format.h"
+#include "host/file.h"
+#include "program/kuvapi/kuv_api.h"
+#include "host/msgbox.h"
+#include "host/path.h"
+#include "host/sjis.h"
+#include "program/engine/system/startup_settings.h"
+#include "program/engine/state/util.h"
+
+namespace {
+
+void NoEffectEnable(int) {}
+SystemFileHooks g_hooks{NoEffectEnable};
+
+void PutLe32(std::string& out, uint32_t v) {
+  uint8_t b[4];
+  StoreLe32(b, v);
+  out.append(reinterpret_cast<const char*>(b), 4);
+}
+
+// Reads a 32-bit value at offset bytes into the data of a file that the
+// platform opened; false when the file does not open or is too short.
+bool ReadPlatformWord(const char* name, uint32_t offset, uint32_t* value) {
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(name, &window);
+  if (h == KUV_INVALID_FILE) return false;
+  uint8_t bytes[4] = {};
+  uint32_t got = 0;
+  bool ok = window.size >= offset + 4 && host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
+            host::ReadFile(h, bytes, 4, &got) && got == 4;
+  host::CloseHandle(h);
+  if (ok) *value = LoadLe32(bytes);
+  return ok;
+}
+
+// Counts of the two tables that size the bit maps.
+bool ReadTableCounts(uint32_t* textCount, uint32_t* fileCount) {
+  return ReadPlatformWord("Text.dat", kDataCountOffset, textCount) &&
+         ReadPlatformWord("File.dat", kDataCountOffset, fileCount);
+}
+
+void WarnCount(const std::string& text) {
+  host::ShowMessageBox(text, SJ("警告"), host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
+}
+
+uint8_t* NewBits(uint32_t bytes) { return static_cast<uint8_t*>(std::calloc(bytes, 1)); }
+
+void ArchiveBox(const char* text) {
+  host::ShowMessageBox(text, "error", host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
+}
+
+// An archive name names a folder of the game: relative, and not climbing out.
+bool IsGameRelative(std::string_view name) {
+  bool absolute = false;
+  auto parts = host::SplitSjisPath(name, &absolute);
+  if (absolute || (name.size() >= 2 && name[1] == ':')) return false;
+  for (const auto& part : parts)
+    if (part == "..") return false;
+  return !parts.empty();
+}
+
+}  // namespace
+
+SystemFileHooks& AdvSystemFileHooks() { return g_hooks; }
+
+void AdvSystemFileHooksReset() { g_hooks = SystemFileHooks{NoEffectEnable}; }
+
+std::string AdvSystemFileImage(const GameState* gs) {
+  std::string out;
+  out.reserve(kSystemFileFixedBytes + 8 + gs->textReadBytes + gs->fileSeenBytes);
+  out.push_back(char(kSystemFileMark & 0xFF));
+  out.push_back(char(kSystemFileMark >> 8));
+  out.append(reinterpret_cast<const char*>(&gs->system), sizeof gs->system);
+  SoundSettingsBlock sound = AdvSoundSettingsGet(&gs->ctx);
+  out.append(reinterpret_cast<const char*>(&sound), sizeof sound);
+  out.append(reinterpret_cast<const char*>(gs->ctx.vars.systemMemory), sizeof gs->ctx.vars.systemMemory);
+  uint32_t textBytes = gs->textReadBits ? gs->textReadBytes : 0;
+  PutLe32(out, textBytes);
+  out.append(reinterpret_cast<const char*>(gs->textReadBits), textBytes);
+  uint32_t fileBytes = gs->fileSeenBits ? gs->fileSeenBytes : 0;
+  PutLe32(out, fileBytes);
+  out.append(reinterpret_cast<const char*>(gs->fileSeenBits), fileBytes);
+  return out;
+}
+
+int AdvSystemFileWrite(GameState* gs) {
+  gs->system.words[kSysWindowMode] = Kuv().KuvCheckWindowMode();
+  std::string image;
+  try {
+    image = AdvSystemFileImage(gs);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (host::WriteWholeFileAtomic(AdvSaveFolderFile("system.dat"), image) != host::AtomicWrite::kOk) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの読み込みに失敗 [file open error]").c_str());
+    return 0;
+  }
+  return 1;
+}
+
+void AdvSystemFileRelease(GameState* gs) {
+  std::free(gs->textReadBits);
+  std::free(gs->fileSeenBits);
+  gs->textReadBits = gs->fileSeenBits = nullptr;
+  gs->textReadBytes = gs->fileSeenBytes = 0;
+}
+
+int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
+  SystemFileStatus scratch;
+  SystemFileStatus& why = status ? *status : scratch;
+  std::string path = AdvSaveFolderFile("system.dat");
+  if (!host::PathExists(path)) {
+    why = SystemFileStatus::kMissing;
+    return 0;
+  }
+  std::string file;
+  why = SystemFileStatus::kDamaged;
+  try {
+    if (!host::ReadWholeFile(path, file)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Every stored size must lie inside the file.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  const size_t size = file.size();
+  size_t at = kSystemFileFixedBytes;
+  if (size < at + 4) return 0;
+  const uint32_t textBytes = LoadLe32(bytes + at);
+  at += 4;
+  if (size - at < size_t(textBytes) + 4) return 0;
+  const size_t textAt = at;
+  at += textBytes;
+  const uint32_t fileBytes = LoadLe32(bytes + at);
+  at += 4;
+  if (size - at < fileBytes) return 0;
+  const size_t fileAt = at;
+
+  uint32_t textCount = 0, fileCount = 0;
+  if (!ReadTableCounts(&textCount, &fileCount)) {
+    why = SystemFileStatus::kNoTables;
+    return 0;
+  }
+  uint32_t textSize = AdvTextReadBytes(textCount), fileSize = AdvFileSeenBytes(fileCount);
+  uint8_t* textBits = NewBits(textSize);
+  uint8_t* fileBits = NewBits(fileSize);
+  if (!textBits || !fileBits) {
+    std::free(textBits);
+    std::free(fileBits);
+    why = SystemFileStatus::kNoTables;
+    return 0;
+  }
+  std::memcpy(textBits, bytes + textAt, std::min(textSize, textBytes));
+  std::memcpy(fileBits, bytes + fileAt, std::min(fileSize, fileBytes));
+
+  AdvSystemFileRelease(gs);
+  std::memcpy(&gs->system, bytes + 2, sizeof gs->system);
+  SoundSettingsBlock sound;
+  std::memcpy(&sound, bytes + 2 + sizeof gs->system, sizeof sound);
+  AdvSoundSettingsPut(&gs->ctx, sound);
+  std::memcpy(gs->ctx.vars.systemMemory, bytes + 2 + sizeof gs->system + sizeof sound,
+              sizeof gs->ctx.vars.systemMemory);
+  gs->textReadBits = textBits;
+  gs->textReadBytes = textSize;
+  gs->fileSeenBits = fileBits;
+  gs->fileSeenBytes = fileSize;
+
+  Kuv().KuvWindowChangeMode(gs->system.words[kSysWindowMode]);
+  g_hooks.effectEnable(gs->system.words[kSysTransitions]);
+  Kuv().KuvCursorSetAutoHideTime(static_cast<uint32_t>(gs->system.words[kSysCursorHideTime]));
+  AdvSoundSettingsApply(&gs->ctx);
+  why = SystemFileStatus::kOk;
+  return 1;
+}
+
+int AdvSystemFileCreate(GameState* gs) {
+  ListNode* entries = gs->entryFileList;
+  AdvSystemFileRelease(gs);
+  std::memset(static_cast<void*>(gs), 0, sizeof *gs);
+  gs->entryFileList = entries;
+
+  int32_t* w = gs->system.words;
+  w[kSysTransitions] = 1;
+  w[kSysDisplaySwitch] = 1;
+  w[kSysLastSavedSlot] = -1;
+  w[kSysAutoSpeed] = 50;
+  w[kSysTextSpeed] = 50;
+  w[kSysSetting10] = -1;
+  w[kSysSetting11] = -1;
+  AdvSoundSettingsDefault(&gs->ctx);
+
+  uint32_t stamp = 0;
+  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &stamp)) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Script.rc]").c_str());
+    return 0;
+  }
+  w[kSysScriptStamp] = static_cast<int32_t>(stamp);
+
+  uint32_t count = 0;
+  if (!ReadPlatformWord("Text.dat", kDataCountOffset, &count)) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Text.dat]").c_str());
+    return 0;
+  }
+  if (count > kTextCountLimit) WarnCount(SJ("テキストワード数が基準値をオーバーしました。\n管理者に報告してください。"));
+  gs->textReadBits = NewBits(AdvTextReadBytes(count));
+  if (!gs->textReadBits) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x00]").c_str());
+    return 0;
+  }
+  gs->textReadBytes = AdvTextReadBytes(count);
+
+  if (!ReadPlatformWord("File.dat", kDataCountOffset, &count)) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[File.dat]").c_str());
+    return 0;
+  }
+  if (count > kFileCountLimit) WarnCount(SJ("画像ファイル数が基準値をオーバーしました。\n管理者に報告してください。"));
+  gs->fileSeenBits = NewBits(AdvFileSeenBytes(count));
+  if (!gs->fileSeenBits) {
+    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x01]").c_str());
+    return 0;
+  }
+  gs->fileSeenBytes = AdvFileSeenBytes(count);
+
+  AdvSystemFileWrite(gs);
+  Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルを作成。").c_str());
+  return 1;
+}
+
+int AdvSystemFileLoad(GameState* gs) {
+  SystemFileStatus status = SystemFileStatus::kMissing;
+  if (AdvSystemFileRead(gs, &status)) return 1;
+  // A damaged file is not overwritten by the defaults: it is kept aside.
+  if (status == SystemFileStatus::kDamaged)
+    host::RenameFile(AdvSaveFolderFile("system.dat"), AdvSaveFolderFile(kSystemFileKeptAside));
+  return AdvSystemFileCreate(gs);
+}
+
+int AdvSystemFileStampCheck() {
+  std::string path = AdvSaveFolderFile("system.dat");
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(path.c_str(), &window);
+  if (h == KUV_INVALID_FILE) return 1;
+  host::CloseHandle(h);
+  uint32_t saved = 0, script = 0;
+  // A file too short to hold a stamp is left to the read, which keeps it
+  // aside; it does not count as a changed script.
+  if (!ReadPlatformWord(path.c_str(), 2, &saved)) return 1;
+  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &script)) return 0;
+  return saved == script ? 1 : 0;
+}
+
+int AdvArchiveDataLoad() {
+  Kuv().KuvSystemPathSet("data");
+  const char* baseText = Kuv().KuvGetFilePath();
+  std::string base = baseText ? baseText : "";
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate((base + "/data/archive.dat").c_str(), &window);
+  if (h == KUV_INVALID_FILE) h = Kuv().KuvFileCreate((base + "/csv/archive.dat").c_str(), &window);
+  if (h == KUV_INVALID_FILE) {
+    ArchiveBox("ArchiveData Fail");
+    return 0;
+  }
+  std::string text;
+  try {
+    text.assign(size_t(window.size) + 1, '\0');
+  } catch (const std::bad_alloc&) {
+    host::CloseHandle(h);
+    ArchiveBox("ArchiveData Memory Allocate");
+    return 0;
+  }
+  uint32_t got = 0;
+  bool ok = host::SetFilePointer(h, window.start, host::kFileBegin) >= 0 &&
+            host::ReadFile(h, text.data(), window.size, &got) && got == window.size;
+  host::CloseHandle(h);
+  if (!ok) {
+    ArchiveBox("ArchiveData Read Fail");
+    return 0;
+  }
+  std::string field(text.size(), '\0');
+  if (UtilGetField(field.data(), int(field.size()), text.c_str(), 0, ',') == 0) {
+    ArchiveBox("ArchiveData Read Fail");
+    return 0;
+  }
+  field.resize(std::strlen(field.c_str()));
+  std::string names;
+  for (char c : field)
+    if (c != '\r' && c != '\n' && c != ' ' && c != '\t') names.push_back(c);
+
+  std::string name(names.size() + 1, '\0');
+  for (int n = 0; UtilGetField(name.data(), int(name.size()), names.c_str(), n, '|') != 0; ++n) {
+    const char* archive = name.c_str();
+    if (!*archive || !IsGameRelative(archive)) continue;
+    Kuv().KuvSystemPathSet(archive);
+    // Touch the archive once so that its header is read at start-up.
+    FileWindow pacWindow{};
+    KuvFile pac = Kuv().KuvFileCreate((std::string(archive) + ".pac").c_str(), &pacWindow);
+    if (pac != KUV_INVALID_FILE) {
+      uint8_t head[4];
+      uint32_t read = 0;
+      host::ReadFile(pac, head, sizeof head, &read);
+      host::CloseHandle(pac);
+    }
+  }
+  return 1;
+}

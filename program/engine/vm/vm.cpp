@@ -1,0 +1,452 @@
+#include "program/engine/vm/vm.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "program/engine/vm/command_list.h"
+#include "program/engine/vm/command_table.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/run/engine_hooks.h"
+#include "program/kuvapi/kuv_api.h"
+#include "program/engine/vm/operand.h"
+#include "program/engine/vm/return_list.h"
+#include "program/engine/run/scheduler_words.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/state/script_vars.h"
+#include "host/sjis.h"
+
+namespace {
+
+// The running and busy words are shared by the two step loops.
+std::atomic_ref<uint32_t> Running(GameContext* ctx) { return std::atomic_ref<uint32_t>(ctx->cursor.running); }
+std::atomic_ref<uint32_t> Busy(GameContext* ctx) { return std::atomic_ref<uint32_t>(ctx->cursor.busy); }
+
+// ---------------------------------------------------------------------------
+// Arithmetic on 32-bit words: wrap-around as on a 32-bit machine, and defined
+// for every input.
+int32_t Wrap(uint32_t v) { return int32_t(v); }
+int32_t Mov(int32_t, int32_t b) { return b; }
+int32_t Add(int32_t a, int32_t b) { return Wrap(uint32_t(a) + uint32_t(b)); }
+int32_t Sub(int32_t a, int32_t b) { return Wrap(uint32_t(a) - uint32_t(b)); }
+int32_t Mul(int32_t a, int32_t b) { return Wrap(uint32_t(a) * uint32_t(b)); }
+// b != 0: the callers leave the destination alone for a divisor of 0.
+// INT_MIN / -1 wraps to INT_MIN, and its remainder is 0.
+int32_t Div(int32_t a, int32_t b) { return b == -1 ? Wrap(0u - uint32_t(a)) : a / b; }
+int32_t Mod(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
+int32_t And(int32_t a, int32_t b) { return a & b; }
+int32_t Or(int32_t a, int32_t b) { return a | b; }
+int32_t Xor(int32_t a, int32_t b) { return a ^ b; }
+int32_t Shl(int32_t a, int32_t b) { return Wrap(uint32_t(a) << (b & 31)); }
+int32_t Shr(int32_t a, int32_t b) { return a >> (b & 31); }  // arithmetic
+int32_t Eq(int32_t a, int32_t b) { return a == b; }
+int32_t Ne(int32_t a, int32_t b) { return a != b; }
+int32_t Le(int32_t a, int32_t b) { return a <= b; }
+int32_t Ge(int32_t a, int32_t b) { return a >= b; }
+int32_t Lt(int32_t a, int32_t b) { return a < b; }
+int32_t Gt(int32_t a, int32_t b) { return a > b; }
+int32_t Lor(int32_t a, int32_t b) { return a != 0 || b != 0; }
+int32_t Land(int32_t a, int32_t b) { return a != 0 && b != 0; }
+
+// dst, src: the destination is decoded first. Both are decoded before either
+// is checked, so that a refused operand still leaves pc after the instruction.
+template <int32_t (*Op)(int32_t, int32_t), bool kZeroDivisorIsNoop = false>
+int Binary(GameContext* ctx) {
+  int32_t* dst = AdvOperandDecode(ctx);
+  int32_t* src = AdvOperandDecode(ctx);
+  if (!dst || !src) return 0;
+  if (kZeroDivisorIsNoop && *src == 0) return 1;
+  *dst = Op(*dst, *src);
+  return 1;
+}
+
+// A raw register index in the low half of the word.
+int32_t* RawRegister(GameContext* ctx) {
+  uint32_t word = 0;
+  if (!AdvFetchWord(ctx, &word)) return nullptr;
+  uint32_t n = word & 0xFFFFu;
+  return n < uint32_t(kWorkRegisterCount) ? &ctx->vars.workRegisters[n] : nullptr;
+}
+
+int OpNot(GameContext* ctx) {
+  int32_t* w = RawRegister(ctx);
+  if (!w) return 0;
+  *w = *w == 0;
+  return 1;
+}
+
+int OpNeg(GameContext* ctx) {
+  int32_t* w = RawRegister(ctx);
+  if (!w) return 0;
+  *w = Wrap(0u - uint32_t(*w));
+  return 1;
+}
+
+int OpJmp(GameContext* ctx) {
+  int32_t* label = AdvOperandDecode(ctx);
+  if (!label) return 0;
+  AdvScriptJumpLabel(ctx, *label);
+  return 1;
+}
+
+int OpJz(GameContext* ctx) {
+  // The label word is taken as it stands, whatever its kind bits.
+  uint32_t label = 0;
+  if (!AdvFetchWord(ctx, &label)) return 0;
+  int32_t* value = AdvOperandDecode(ctx);
+  if (!value) return 0;
+  if (*value == 0) AdvScriptJumpLabel(ctx, int32_t(label));
+  return 1;
+}
+
+int OpGosub(GameContext* ctx) {
+  ScriptCursor& c = ctx->cursor;
+  int32_t* label = AdvOperandDecode(ctx);
+  if (!label) return 0;
+  uint32_t offset = 0;
+  if (!AdvLabelGet(ctx, *label, &offset)) {
+    AdvScriptStop(ctx, "jump to a label outside the script");
+    return 1;
+  }
+  uint32_t back = c.pc;
+  // A lost entry is logged; the jump still happens.
+  AdvDataEntryPush(ctx, kListReturn, back, kEntryGosub);
+  c.pc = c.codeBase + offset;
+  Kuv().KuvDebugPrintf(10, "", "gosub %d [%d] stack(%d)", int32_t(back), int32_t(c.pc), ctx->vars.argIndex);
+  return 1;
+}
+
+int OpEnd(GameContext* ctx) {
+  Kuv().KuvEnd();
+  ctx->cursor.stop = 1;
+  return 1;
+}
+
+int OpNop(GameContext*) { return 1; }
+
+int OpRet(GameContext* ctx) {
+  ScriptCursor& c = ctx->cursor;
+  ScriptThreadState& thread = ctx->thread;
+  // Entries of push_data_entry end a script-thread run, whatever their type.
+  DataEntry* e = AdvDataEntryPop(ctx, kListDataEntry);
+  bool quiet = false;
+  if (e) {
+    if (thread.runningCount > 0) --thread.runningCount;
+    c.stop = 1;
+    quiet = true;
+  } else {
+    e = AdvDataEntryPop(ctx, kListReturn);
+    if (!e) {
+      AdvScriptReset(ctx);
+      c.pc = c.entryPc;
+      std::memset(&ctx->systemButtons, 0, sizeof ctx->systemButtons);
+      const char* text = SJ("戻り先がないので始めから開始します %x").c_str();
+      Kuv().KuvDebugPrintf(0, "", text, c.pc);
+      Kuv().KuvDebugPrintf(10, "", text, c.pc);
+      return 1;
+    }
+    switch (e->type) {
+      case kEntryButton:
+      case kEntryHook:
+        c.stop = 1;
+        break;
+      case kEntryThread:
+        c.stop = 1;
+        if (thread.runningCount > 0) --thread.runningCount;
+        quiet = true;
+        break;
+      default:
+        break;
+    }
+  }
+  // Frame pairs that a command asked to unwind. Past 33 pairs the argument
+  // stack (64 values) is empty and further pops change nothing but traces.
+  ScriptVars& v = ctx->vars;
+  int32_t pairs = ctx->state.unwindFramePairs;
+  if (pairs > kArgStackSize / 2 + 1) pairs = kArgStackSize / 2 + 1;
+  for (int32_t i = 0; i < pairs; ++i) {
+    v.frameBase = AdvArgPop(ctx);
+    v.frameTop = AdvArgPop(ctx);
+  }
+  ctx->state.unwindFramePairs = 0;
+  c.pc = e->value;
+  Kuv().KuvMemoryFree(e);
+  if (!quiet) {
+    Kuv().KuvDebugPrintf(10, "", "ret [%d] stack(%d)", int32_t(c.pc), v.argIndex);
+    Kuv().KuvDebugPrintf(10, "", "");
+  }
+  return 1;
+}
+
+int OpReset(GameContext* ctx) {
+  AdvEngineHooks().displayQueueRun(ctx);
+  AdvScriptReset(ctx);
+  return 1;
+}
+
+int OpPop(GameContext* ctx) {
+  int32_t* dst = AdvOperandDecode(ctx);
+  // The value leaves the stack even when the destination is refused.
+  int32_t value = AdvArgPop(ctx);
+  if (!dst) return 0;
+  *dst = value;
+  return 1;
+}
+
+int OpPush(GameContext* ctx) {
+  int32_t* src = AdvOperandDecode(ctx);
+  if (!src) return 0;
+  AdvArgPush(ctx, *src);
+  return 1;
+}
+
+int OpFrameEnter(GameContext* ctx) {
+  int32_t* count = AdvOperandDecode(ctx);
+  if (!count) return 0;
+  int32_t n = *count;
+  // More locals than the frame area holds is no frame: refused untouched.
+  if (n > kFrameLocalCount) return 0;
+  ScriptVars& v = ctx->vars;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t value = AdvArgPop(ctx);
+    // The top moves on even where the area ends, so frame_leave stays paired.
+    if (v.frameTop >= 0 && v.frameTop < kFrameLocalCount) v.frameLocals[v.frameTop] = value;
+    v.frameTop = Add(v.frameTop, 1);
+  }
+  AdvArgPush(ctx, v.frameTop);
+  return 1;
+}
+
+int OpFrameLeave(GameContext* ctx) {
+  int32_t* count = AdvOperandDecode(ctx);
+  if (!count) return 0;
+  ScriptVars& v = ctx->vars;
+  v.frameTop = Sub(v.frameTop, *count);
+  AdvArgPop(ctx);
+  return 1;
+}
+
+constexpr OpcodeHandler kOpcodes[kOpcodeSlots] = {
+    nullptr,
+    Binary<Mov>,
+    Binary<Add>,
+    Binary<Sub>,
+    Binary<Mul>,
+    Binary<Div, true>,
+    Binary<And>,
+    Binary<Or>,
+    Binary<Xor>,
+    OpJmp,
+    OpJz,
+    OpGosub,
+    Binary<Eq>,
+    Binary<Ne>,
+    Binary<Le>,
+    Binary<Ge>,
+    Binary<Lt>,
+    Binary<Gt>,
+    Binary<Lor>,
+    Binary<Land>,
+    OpNot,
+    OpEnd,
+    OpNop,
+    AdvCallNative,
+    OpRet,
+    OpReset,
+    Binary<Mod, true>,
+    Binary<Shl>,
+    Binary<Shr>,
+    OpNeg,
+    OpPop,
+    OpPush,
+    OpFrameEnter,
+    OpFrameLeave,
+};
+
+// Operand words of each opcode, from the command list.
+constexpr auto kOperandWords = [] {
+  struct Table {
+    uint8_t words[kOpcodeSlots];
+  } t{};
+  struct Entry {
+    uint32_t code;
+    int argc;
+  };
+  constexpr Entry list[] = {
+#define CMD(code, group, ident, name, argc, args, named) {code, argc},
+#include "program/engine/vm/commands.def"
+#undef CMD
+  };
+  for (const Entry& e : list)
+    if (e.code >> 16 == kOpcodeGroup && (e.code & 0xFFFFu) < kOpcodeSlots) t.words[e.code & 0xFFFFu] = uint8_t(e.argc);
+  return t;
+}();
+
+// Fetches and runs the instruction at pc. False when the run had to end
+// (pc outside the image, an instruction cut off).
+bool RunInstruction(GameContext* ctx, bool workThread) {
+  ScriptCursor& c = ctx->cursor;
+  uint32_t word = 0;
+  if (!AdvFetchWord(ctx, &word)) {
+    AdvScriptStop(ctx, "program counter outside the script");
+    return false;
+  }
+  c.command = word;
+  if (CommandGroupOf(word) != kOpcodeGroup) {
+    KuvApi& kuv = Kuv();
+    const char* text = workThread ? SJ("[%d]内部コマンドエラー2 code = [0x%08X]").c_str()
+                                  : SJ("[%d]内部コマンドエラー1 code = [0x%08X]").c_str();
+    kuv.KuvDebugPrintf(0, "", text, int32_t(c.pc), word);
+    kuv.KuvDebugPrintf(10, "", text, int32_t(c.pc), word);
+    return true;
+  }
+  uint32_t index = CommandIndexOf(word);
+  int result = 0;
+  if (index != 0 && index < kOpcodeSlots) {
+    if (c.size - c.pc < 4u * kOperandWords.words[index]) {
+      AdvScriptStop(ctx, "instruction cut off by the end of the script");
+      return false;
+    }
+    result = kOpcodes[index](ctx);
+  }
+  // A native call leaves its command code in the command word.
+  if (!result) Kuv().KuvDebugPrintf(0, "", SJ("[%d]内部エラー code = [0x%08X]").c_str(), int32_t(c.pc), c.command);
+  return true;
+}
+
+// The end of a history skip, reached when pc lies within 12 bytes of its
+// target.
+void HistorySkipEnd(GameContext* ctx) {
+  ScriptCursor& c = ctx->cursor;
+  SaveState& save = ctx->save;
+  EngineHooks& hooks = AdvEngineHooks();
+  Kuv().KuvDebugPrintf(10, "", "history_skip end [%x:%x]", ctx->state.historySkipTarget, c.pc);
+  AdvDumpRetStack(ctx);
+  save.previousLength = 0;
+  if (!save.savePointLock) {
+    save.scriptPoint = c.pc;
+    save.position = 0;
+    hooks.snapshotCapture(ctx);
+  }
+  if (uint32_t label = hooks.historyJumpLabel(ctx)) {
+    AdvScriptReset(ctx);
+    save.lengthMark = save.position;
+    save.position = 0;
+    hooks.snapshotRestore(ctx);
+    save.snapshotValid = 1;
+    hooks.buttonInputLock(ctx, 100);
+    AdvDataEntryPush(ctx, kListReturn, c.pc, kEntryGosub);
+    AdvScriptJump(ctx, label);
+  }
+  ctx->state.historySkip = 0;
+  hooks.historySkipCover(ctx);
+  hooks.buttonInputLock(ctx, 100);
+  if (save.afterLoadLabel == -1) {
+    c.stop = 1;
+  } else {
+    AdvDataEntryPush(ctx, kListReturn, c.pc, kEntryGosub);
+    AdvScriptJump(ctx, uint32_t(save.afterLoadLabel));
+  }
+}
+
+}  // namespace
+
+int AdvScriptRun(GameContext* ctx) {
+  ScriptCursor& c = ctx->cursor;
+  if (AdvFrameHookIs() || Busy(ctx).load()) return 1;
+  Running(ctx).store(1);
+  for (;;) {
+    if (c.pc == c.size) break;
+    if (AdvFrameHookIs()) return 1;
+    // The waiting command at the newest script point is not run again.
+    uint32_t points = c.count < uint32_t(kScriptPointCount) ? c.count : kScriptPointCount;
+    if (points && c.pc == c.points[points - 1]) break;
+    c.lastPc = c.pc;
+    if (ctx->state.historySkip && c.pc - ctx->state.historySkipTarget < 12u) {
+      HistorySkipEnd(ctx);
+      break;
+    }
+    c.stop = 0;
+    if (!RunInstruction(ctx, false)) break;
+    // Fast-forward ignores the stop flag of waiting commands.
+    uint32_t mask = ctx->state.sceneSkip ? 0x10u : 0x20u;
+    if (AdvSkipIs(ctx) & mask) {
+      if (AdvFrameHookIs()) {
+        const std::string& text = SJ("★エラー スキップ中に非同期関数が動作しています!!!");
+        Kuv().KuvDebugPrintf(0, "", "%s", text.c_str());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return 1;
+      }
+      continue;
+    }
+    if (c.stop) break;
+    if (AdvFrameHookIs()) return 1;
+  }
+  Running(ctx).store(0);
+  return Busy(ctx).load() ? 0 : 1;
+}
+
+const OpcodeHandler* AdvOpcodeTable() { return kOpcodes; }
+
+uint32_t AdvOpcodeOperandWords(uint32_t index) { return index < kOpcodeSlots ? kOperandWords.words[index] : 0; }
+
+int AdvCallNative(GameContext* ctx) {
+  uint32_t code = 0, result = 0;
+  if (!AdvFetchWord(ctx, &code) || !AdvFetchWord(ctx, &result)) return 0;
+  ctx->vars.resultIndex = int32_t(result);
+  ctx->cursor.command = code;
+  CommandHandler handler = AdvCommandTable().Find(code);
+  return handler ? handler(ctx) : 0;
+}
+
+void AdvScriptRunWork(void* arg) {
+  auto* ctx = static_cast<GameContext*>(arg);
+  while (Running(ctx).load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  AdvSchedulerPhaseSet(kPhaseBackground);
+  Running(ctx).store(1);
+  EngineHooks& hooks = AdvEngineHooks();
+  while (Busy(ctx).load()) {
+    hooks.renderLockEnter();
+    bool going = RunInstruction(ctx, true);
+    hooks.renderLockLeave();
+    // A run that cannot go on gives the script back to the game thread.
+    if (!going) Busy(ctx).store(0);
+  }
+  Running(ctx).store(0);
+}
+
+int AdvScriptRetry(GameContext* ctx) {
+  if (AdvFastForwardIs(ctx)) return 0;
+  ScriptCursor& c = ctx->cursor;
+  if (c.pc < kCallNativeLength) return 0;
+  c.pc -= kCallNativeLength;
+  return 1;
+}
+
+void AdvScriptStop(GameContext* ctx, const char* why) {
+  ScriptCursor& c = ctx->cursor;
+  Kuv().KuvDebugPrintf(0, "", "[%d]script stopped: %s", int32_t(c.pc), why);
+  c.pc = c.size;
+}
+
+bool AdvScriptJump(GameContext* ctx, uint32_t offset) {
+  ScriptCursor& c = ctx->cursor;
+  if (uint64_t(c.codeBase) + offset > c.size) {
+    AdvScriptStop(ctx, "jump outside the script");
+    return false;
+  }
+  c.pc = c.codeBase + offset;
+  return true;
+}
+
+bool AdvScriptJumpLabel(GameContext* ctx, int32_t label) {
+  uint32_t offset = 0;
+  if (!AdvLabelGet(ctx, label, &offset)) {
+    AdvScriptStop(ctx, "jump to a label outside the script");
+    return false;
+  }
+  ctx->cursor.pc = ctx->cursor.codeBase + offset;
+  return true;
+}

@@ -1,0 +1,139 @@
+// A headless system with the software device, an active render list and a
+// search folder of image files for the sprite tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/core_fixture.h"
+#include "kuv/image/image.h"
+#include "kuv/include/kuv.h"
+#include "tools/kuvpack/pacwriter.h"
+#include "tools/qimwrite/qimwriter.h"
+
+namespace sprite_test {
+
+namespace fs = std::filesystem;
+
+inline void WriteNative(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadNative(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Put16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+// A picture with distinct colours and alpha values, so that a flipped row,
+// a swapped channel or a lost alpha shows.
+inline qimwrite::Picture TestPicture(int w = 5, int h = 3) {
+  qimwrite::Picture p;
+  p.width = w;
+  p.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.pixels.push_back(static_cast<uint32_t>((0x40 + 0x30 * x) << 24 | (0x10 * y + 5) << 16 | (0x21 * x) << 8 |
+                                               (0x11 * (x + y))));
+  return p;
+}
+
+// Uncompressed 32-bit files, rows bottom-up as both formats store them.
+inline std::string Tga32(const qimwrite::Picture& p) {
+  std::string s(12, '\0');
+  s[2] = 2;
+  Put16(s, static_cast<uint32_t>(p.width));
+  Put16(s, static_cast<uint32_t>(p.height));
+  s += static_cast<char>(32);
+  s += static_cast<char>(8);
+  for (int y = p.height - 1; y >= 0; --y)
+    for (int x = 0; x < p.width; ++x) Put32(s, p.pixels[static_cast<size_t>(y * p.width + x)]);
+  return s;
+}
+
+inline std::string Bmp32(const qimwrite::Picture& p) {
+  const uint32_t body = static_cast<uint32_t>(p.width * p.height * 4);
+  std::string s = "BM";
+  Put32(s, 54 + body);
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(p.width));
+  Put32(s, static_cast<uint32_t>(p.height));
+  Put16(s, 1);
+  Put16(s, 32);
+  Put32(s, 0);
+  Put32(s, body);
+  Put32(s, 0);
+  Put32(s, 0);
+  Put32(s, 0);
+  Put32(s, 0);
+  for (int y = p.height - 1; y >= 0; --y)
+    for (int x = 0; x < p.width; ++x) Put32(s, p.pixels[static_cast<size_t>(y * p.width + x)]);
+  return s;
+}
+
+inline std::string Png(const qimwrite::Picture& p) {
+  std::vector<uint32_t> px = p.pixels;
+  std::string out;
+  EXPECT_TRUE(kuv::PngEncode(kuv::PixelView{px.data(), p.width, p.height, p.width}, true, &out));
+  return out;
+}
+
+inline std::string Qim(const qimwrite::Picture& p, const qimwrite::BaseOptions& o) {
+  std::string out, error;
+  EXPECT_TRUE(qimwrite::WriteBase(p, o, &out, &error)) << error;
+  return out;
+}
+
+class SpriteTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    Start();
+    list_ = KuvRenderInit();
+    ASSERT_NE(list_, 0u);
+    KuvRenderSetActive(list_);
+    char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
+  }
+  void TearDown() override {
+    KuvRenderSetActive(0);
+    KuvRenderUninit(list_);
+    CoreTest::TearDown();
+    fs::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }
+
+  // The sprite's pixel store, row by row.
+  static std::vector<uint32_t> Pixels(KuvHandle s, int* w = nullptr, int* h = nullptr) {
+    int pitch = 0, rows = 0;
+    uint32_t* px = KuvSpriteLock(s, &pitch, &rows);
+    std::vector<uint32_t> out;
+    if (px) out.assign(px, px + static_cast<size_t>(pitch) * rows);
+    KuvSpriteUnlock(s);
+    if (w) *w = pitch;
+    if (h) *h = rows;
+    return out;
+  }
+
+  KuvHandle list_ = 0;
+  fs::path root_;
+};
+
+}  // namespace sprite_test

@@ -1,0 +1,135 @@
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tests/support/engine_fixture.h"
+#include "host/sjis.h"
+#include "program/engine/state/util.h"
+
+namespace {
+
+TEST(UtilGetField, FieldsAndMissingFields) {
+  struct Case {
+    const char* text;
+    int n;
+    char separator;
+    int result;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"a,b,,c", 0, ',', 2, "a"},
+      {"a,b,,c", 1, ',', 2, "b"},
+      {"a,b,,c", 2, ',', 1, ""},
+      {"a,b,,c", 3, ',', 2, "c"},
+      {"a,b,,c", 4, ',', 0, "untouched"},
+      {"x|y", 1, '|', 2, "y"},
+      {"", 0, ',', 1, ""},
+      {"", 1, ',', 0, "untouched"},
+  };
+  for (const Case& c : cases) {
+    char dest[32] = "untouched";
+    EXPECT_EQ(UtilGetField(dest, sizeof dest, c.text, c.n, c.separator), c.result) << c.text << " " << c.n;
+    EXPECT_STREQ(dest, c.field) << c.text << " " << c.n;
+  }
+}
+
+TEST(UtilGetField, DoubleByteSecondByteIsNoSeparator) {
+  // "ソ" is 0x83 0x5C in Shift-JIS: its second byte is a backslash.
+  std::string text = SJ("ソ") + "\\b";
+  char dest[16];
+  EXPECT_EQ(UtilGetField(dest, sizeof dest, text.c_str(), 0, '\\'), 3);
+  EXPECT_EQ(std::string(dest), SJ("ソ"));
+  EXPECT_EQ(UtilGetField(dest, sizeof dest, text.c_str(), 1, '\\'), 2);
+  EXPECT_STREQ(dest, "b");
+  // A lead byte at the very end ends the text instead of swallowing the terminator.
+  EXPECT_EQ(UtilGetField(dest, sizeof dest, "a\x83", 1, ','), 0);
+  // The destination is bounded.
+  char small[4];
+  EXPECT_EQ(UtilGetField(small, sizeof small, "abcdef", 0, ','), 4);
+  EXPECT_STREQ(small, "abc");
+}
+
+TEST(UtilRemoveChars, DropsTheSetEverywhere) {
+  char text[260] = "a b\tc\r\nd\r\n";
+  const char set[] = {'\r', '\n', ' ', '\t'};
+  EXPECT_EQ(UtilRemoveChars(text, set, int(std::strlen(text)), 4), 4);
+  EXPECT_STREQ(text, "abcd");
+  char keep[260] = "xyz";
+  EXPECT_EQ(UtilRemoveChars(keep, "", 3, 0), 3);
+  EXPECT_STREQ(keep, "xyz");
+  // A length beyond the buffer still leaves a terminated buffer.
+  char full[260];
+  std::memset(full, 'q', sizeof full);
+  EXPECT_EQ(UtilRemoveChars(full, "", 1000, 0), 259);
+  EXPECT_EQ(full[259], '\0');
+}
+
+TEST(UtilCopyUntil, StopsAtTheSetOrPastTheLimit) {
+  char dest[16];
+  std::string three = SJ("あいう");
+  EXPECT_EQ(UtilCopyUntil(dest, three.c_str(), ",", 3), 5);
+  EXPECT_EQ(std::string(dest), SJ("あい"));
+  EXPECT_EQ(UtilCopyUntil(dest, "key=value", "=", 100), 4);
+  EXPECT_STREQ(dest, "key");
+  EXPECT_EQ(UtilCopyUntil(dest, "", ",", 10), 1);
+  EXPECT_STREQ(dest, "");
+  // A set byte as the second byte of a character does not stop the copy.
+  std::string so = SJ("ソ") + "\\x";
+  EXPECT_EQ(UtilCopyUntil(dest, so.c_str(), "\\", 10), 3);
+  EXPECT_EQ(std::string(dest), SJ("ソ"));
+}
+
+TEST(UtilLineLength, CountsTheLineEnd) {
+  EXPECT_EQ(UtilLineLength("ab\r\nmore"), 4);
+  EXPECT_EQ(UtilLineLength("ab\rmore"), 3);
+  EXPECT_EQ(UtilLineLength("ab\nmore"), 3);
+  EXPECT_EQ(UtilLineLength("ab"), 2);
+  EXPECT_EQ(UtilLineLength(""), 0);
+}
+
+TEST(UtilNumbers, HexAndDecimal) {
+  struct Hex {
+    const char* text;
+    int32_t value;
+    int count;
+  };
+  const Hex hex[] = {
+      {"0x1A", 26, 4}, {"1a", 26, 2}, {"ff00ff", 0xFF00FF, 6}, {"xyz", 0, 1}, {"12g", 0x12, 2},
+      {"FF", 255, 2},  {"", 0, 0},    {"123456789", int32_t(0x23456789 + 1), 9},
+  };
+  for (const Hex& h : hex) {
+    int count = -1;
+    EXPECT_EQ(UtilHexToInt(h.text, &count), h.value) << h.text;
+    EXPECT_EQ(count, h.count) << h.text;
+  }
+  EXPECT_EQ(UtilHexToInt("#1", nullptr), 0);
+
+  struct Dec {
+    const char* text;
+    int32_t value;
+    int count;
+  };
+  const Dec dec[] = {{"-042abc", -42, 3}, {"+", 0, 0}, {"17", 17, 2}, {"+5x", 5, 1}, {"abc", 0, 0},
+                     {"4294967297", 1, 10}};
+  for (const Dec& d : dec) {
+    int count = -1;
+    EXPECT_EQ(UtilDecToInt(d.text, &count), d.value) << d.text;
+    EXPECT_EQ(count, d.count) << d.text;
+  }
+}
+
+TEST(UtilFileKind, FilesFoldersAndPatterns) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() + "/Save");
+  std::ofstream(folder.path() + "/Save/a.dat") << "x";
+  const std::string base = folder.path();
+  EXPECT_EQ(UtilFileKind((base + "\\save").c_str()), 2);
+  EXPECT_EQ(UtilFileKind((base + "\\save\\A.DAT").c_str()), 1);
+  EXPECT_EQ(UtilFileKind((base + "\\save\\*.dat").c_str()), 1);
+  EXPECT_EQ(UtilFileKind((base + "\\sa*").c_str()), 2);
+  EXPECT_EQ(UtilFileKind((base + "\\save\\*.jpg").c_str()), 0);
+  EXPECT_EQ(UtilFileKind((base + "\\missing").c_str()), 0);
+  EXPECT_EQ(UtilFileKind(""), 0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/fake_kuv.h"
+#include "program/kuvapi/kuv_api.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunCapture(const std::string& command, int* exitCode) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(Binding, GameWithoutItsLibraryShowsTheMessageAndExitsWithOne) {
+  char tmpl[] = "/tmp/kuvgameXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  fs::copy_file(std::string(KUV_RUN_DIR) + "/Game", dir + "/Game");
+  fs::permissions(dir + "/Game", fs::perms::owner_all);
+  int code = 0;
+  // A library in the current folder must not be picked up instead.
+  std::string out = RunCapture("cd " + std::string(KUV_RUN_DIR) + " && SDL_VIDEODRIVER=offscreen " + dir + "/Game", &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("kuv_d.dll が見つかりません"), std::string::npos) << out;
+  EXPECT_NE(out.find("DLL NOT FOUND"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
+TEST(Binding, GameStartsAndEndsCleanlyWithItsLibrary) {
+  // A home of its own: the save folder and the single-instance lock are not
+  // shared with other tests that run the game at the same time.
+  char tmpl[] = "/tmp/kuvhomeXXXXXX";
+  std::string home = mkdtemp(tmpl);
+  int code = -1;
+  std::string out = RunCapture("HOME=" + home + " XDG_RUNTIME_DIR=" + home + " XDG_DATA_HOME=" + home +
+                                   " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game",
+                               &code);
+  EXPECT_EQ(code, 0) << out;
+  fs::remove_all(home);
+}
+
+TEST(Binding, ExportsBindOnTheirFirstCall) {
+  std::string lib = std::string(KUV_RUN_DIR) + "/dll/libkuv.so";
+  std::string error;
+  ASSERT_TRUE(KuvApiLoad(lib, &error)) << error;
+  void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  void* real = dlsym(handle, "KuvDefaultCreate");
+  EXPECT_NE(reinterpret_cast<void*>(Kuv().KuvDefaultCreate), real);  // still the binder
+  StartupParams p{};
+  Kuv().KuvDefaultCreate(&p);
+  EXPECT_EQ(p.fps, 60);
+  EXPECT_EQ(p.flags, 0x441Bu);
+  EXPECT_EQ(reinterpret_cast<void*>(Kuv().KuvDefaultCreate), real);  // bound now
+  EXPECT_EQ(Kuv().KuvDebugPrintf(10, "", "%s %d", "x", 1), 1);  // variadic binder formats and forwards
+  EXPECT_EQ(reinterpret_cast<void*>(Kuv().KuvDebugPrintf), dlsym(handle, "KuvDebugPrintf"));
+  dlclose(handle);
+}
+
+TEST(Binding, FakeTableRecordsCallsAndTraces) {
+  FakeKuv fake;
+  StartupParams p{};
+  Kuv().KuvDefaultCreate(&p);
+  EXPECT_EQ(Kuv().KuvInit(&p), 0);
+  Kuv().KuvDebugPrintf(10, "col", "btn_init %d, %d, %d", 1, 2, 3);
+  Kuv().KuvErrorLogPrintf("[%d]memory allocate error DataEntry", 7);
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"KuvDefaultCreate", "KuvInit", "KuvDebugPrintf", "KuvErrorLogPrintf"}));
+  EXPECT_EQ(fake.TraceTexts(10), std::vector<std::string>{"btn_init 1, 2, 3"});
+  EXPECT_EQ(fake.errorLog, std::vector<std::string>{"[7]memory allocate error DataEntry"});
+  fake.table.KuvInit = [](StartupParams*) { return 1; };
+  EXPECT_EQ(Kuv().KuvInit(&p), 1);
+}
+
+}  // namespace

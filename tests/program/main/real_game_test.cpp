@@ -1,0 +1,37 @@
+// The built program, started as a user starts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "host/instance_lock.h"
+#include "tests/program/main/startup_fixture.h"
+
+namespace {
+
+int RunGame(const std::string& runtimeDir, std::string* output) {
+  std::string command = "HOME=" + runtimeDir + " XDG_RUNTIME_DIR=" + runtimeDir +
+                        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) output->append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RealGame, RunsWritesConfigDatAndKeepsToOneInstance) {
+  TempDir runtime;
+  std::string out;
+  ASSERT_EQ(RunGame(runtime.path(), &out), 0) << out;
+  std::string config = ReadBytes(std::string(KUV_RUN_DIR) + "/save/config.dat");
+  ASSERT_EQ(config.size(), 36u);
+  EXPECT_NE(Le32At(config, 16) & 8u, 0u) << "the Direct3D bit is stored set";
+
+  host::InstanceLock running;
+  ASSERT_EQ(running.Acquire(runtime.path() + "/" + KUV_PRODUCT + ".lock"), host::InstanceLock::Result::kAcquired);
+  out.clear();
+  EXPECT_EQ(RunGame(runtime.path(), &out), 1) << out;
+}
+
+}  // namespace

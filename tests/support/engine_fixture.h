@@ -1,0 +1,71 @@
+// Shared pieces of the engine tests: a heap GameState, a scratch folder and
+// builder-made images served through the platform double.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tools/scriptbuild/builder.h"
+#include "tests/support/fake_kuv.h"
+#include "program/engine/state/game_state.h"
+#include "program/engine/state/script_load.h"
+
+// GameState is big: always on the heap, zero-filled as the platform gives it.
+struct GameStateFree {
+  void operator()(GameState* gs) const {
+    AdvScriptImagesRelease(&gs->ctx);
+    std::free(gs);
+  }
+};
+using GameStatePtr = std::unique_ptr<GameState, GameStateFree>;
+inline GameStatePtr NewGameState() { return GameStatePtr(static_cast<GameState*>(std::calloc(1, sizeof(GameState)))); }
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "engine_test_XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Builds a source into the folder; fails the test on a builder error.
+inline scriptbuild::Image BuildInto(const std::string& folder, const std::string& source, bool scramble = false) {
+  scriptbuild::Image image;
+  std::string error;
+  scriptbuild::Options options;
+  options.scramble = scramble;
+  EXPECT_TRUE(scriptbuild::Build(source, &image, &error, options)) << error;
+  EXPECT_TRUE(scriptbuild::WriteImage(image, folder, &error)) << error;
+  return image;
+}
+
+inline uint32_t Le32(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A game state with a builder-made image loaded through the platform double.
+struct LoadedScript {
+  FakeKuv kuv;
+  TempFolder folder;
+  GameStatePtr gs = NewGameState();
+  scriptbuild::Image image;
+  GameContext* ctx = &gs->ctx;
+
+  explicit LoadedScript(const std::string& source, bool scramble = false) {
+    image = BuildInto(folder.path(), source, scramble);
+    kuv.ServeFilesFrom(folder.path());
+    EXPECT_EQ(AdvScriptLoad(ctx), 1);
+  }
+};
