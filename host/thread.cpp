@@ -77,6 +77,9 @@ bool RecursiveLock::TryEnter() {
 
 bool RecursiveLock::Leave() {
   if (!HeldByCurrentThread()) return false;
+  if (depth_ == 1) {
+    if (void (*hook)() = releaseHook_.load()) hook();
+  }
   if (--depth_ == 0) owner_.store(0, std::memory_order_release);
   mutex_.unlock();
   return true;

@@ -61,9 +61,14 @@ class RecursiveLock {
   bool HeldByCurrentThread() const;
   uint32_t Owner() const { return owner_.load(std::memory_order_acquire); }
   int Depth() const { return depth_; }
+  // Called on the leaving thread when it gives up its outermost hold, just
+  // before the lock is free (for what belongs to the holder, such as a
+  // graphics context).
+  void SetReleaseHook(void (*hook)()) { releaseHook_.store(hook); }
 
  private:
   std::recursive_mutex mutex_;
+  std::atomic<void (*)()> releaseHook_{nullptr};
   std::atomic<uint32_t> owner_{0};
   int depth_ = 0;  // touched only by the owner
 };

@@ -8,3 +8,6 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::PNG PkgConfig::JPEG)
 # The compositor's image routines serve the platform too.
 target_link_libraries(kuv_impl PUBLIC compositor)
+# The GPU device: GL functions through libepoxy.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::EPOXY)

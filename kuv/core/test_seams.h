@@ -16,6 +16,8 @@ enum class FailPoint {
   RandomTable,
   WorkThread,
   GameThread,
+  GlContext,      // the GPU device's context
+  BicubicEffect,  // compiling the bicubic compose
 };
 
 // A hook asked at each failure point; true makes that step fail.

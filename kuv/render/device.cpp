@@ -1,9 +1,11 @@
 #include "kuv/render/device.h"
 
+#include <cstring>
 #include <numeric>
 
 #include "kuv/core/debug/debugger.h"
 #include "kuv/render/dib/dib_device.h"
+#include "kuv/render/gl/gl_device.h"
 #include "kuv/render/render_list.h"
 #include "kuv/core/window/sdl_display.h"
 #include "kuv/core/system_core.h"
@@ -27,10 +29,11 @@ int CreateDevice(const DeviceSettings& settings) {
   }
   p.modeWord = settings.modeWord;
   p.filter = settings.filter;
+  p.secondFilter = settings.secondFilter;
   p.aspect = settings.aspectValue;
-  // A Direct3D request gets the software device until the GL device exists;
-  // it then sits in the Direct3D slot so that KuvGetCore still finds it.
-  const RenderDeviceOps* ops = &DibDeviceOps();
+  // The GPU device stands in the Direct3D slot; there is no fall-back to
+  // the software device when it cannot be made.
+  const RenderDeviceOps* ops = settings.direct3D ? &GlDeviceOps() : &DibDeviceOps();
   void* device = ops->create(p);
   if (!device) return 0;
   g_device = device;
@@ -56,18 +59,17 @@ void SurfaceTableRelease() {
 
 void RenderFrameEntry() { RenderFrame(); }
 
-int NeedsRestore() { return g_device ? DibNeedsRestore(g_device) : 0; }
+int NeedsRestore() { return g_ops ? g_ops->needsRestore(g_device) : 0; }
 int Restore() {
   if (!g_ops) return 1;
   return g_ops->restore(g_device) == 0 ? 1 : 0;
 }
 int SwitchMode(int fullScreen, const int32_t monitorRect[4]) {
-  if (!g_device) return 1;
-  DibSwitchMode(g_device, fullScreen, monitorRect);
-  return 1;
+  if (!g_ops) return 1;
+  return g_ops->switchMode(g_device, fullScreen, monitorRect) ? 1 : -1;
 }
 int Resize(int width, int height) {
-  if (g_device) DibResize(g_device, width, height);
+  if (g_ops) g_ops->resize(g_device, width, height);
   return 1;
 }
 int SetAspect(int mode, int) {
@@ -76,9 +78,11 @@ int SetAspect(int mode, int) {
   return 1;
 }
 void AspectRect(int32_t out[4]) {
-  if (g_device) DibAspectRect(g_device, out);
+  if (g_ops) g_ops->aspectRect(g_device, out);
 }
-void SetPow(int) {}  // the software device has no texture sizes to round
+void SetPow(int flag) {
+  if (g_ops) g_ops->setPow(g_device, flag);
+}
 
 }  // namespace
 
@@ -128,6 +132,25 @@ bool AspectRectCompute(bool windowed, int cw, int ch, int vw, int vh, int mode, 
   return true;
 }
 
+bool AspectRectUpdate(bool windowed, int cw, int ch, int vw, int vh, const int32_t m[4], int mode, int* aspectMode,
+                      int32_t rect[4]) {
+  int32_t r[4];
+  std::memcpy(r, rect, sizeof r);
+  if (!AspectRectCompute(windowed, cw, ch, vw, vh, mode, m[2] - m[0], m[3] - m[1], r)) return false;
+  *aspectMode = mode;
+  std::memcpy(rect, r, sizeof r);
+  return true;
+}
+
+SpriteSurface* NewSpriteSurface(int width, int height, void* slot) {
+  auto* s = static_cast<SpriteSurface*>(KuvMemoryAlloc(sizeof(SpriteSurface), 1));
+  if (!s) return nullptr;
+  s->width = width;
+  s->height = height;
+  s->slot = slot;
+  return s;
+}
+
 void* CurrentDevice() { return g_device; }
 const RenderDeviceOps* CurrentDeviceOps() { return g_ops; }
 
@@ -135,6 +158,9 @@ int DeviceBeginFrame() { return g_ops ? g_ops->beginFrame(g_device) : 0; }
 void DeviceEndFrame() {
   if (g_ops) g_ops->endFrame(g_device);
 }
+
+bool DeviceDrawsHidden() { return g_ops && g_ops->targetActive && g_ops->targetActive(g_device); }
+uint64_t DeviceTextureMemory() { return g_ops && g_ops->textureMemory ? g_ops->textureMemory(g_device) : 0; }
 
 void InstallRenderSubsystems(Subsystems& s) {
   s.deviceCreate = CreateDevice;

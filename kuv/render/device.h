@@ -19,6 +19,7 @@ struct DeviceCreateParams {
   int virtualWidth = 0, virtualHeight = 0;
   uint32_t modeWord = 0;  // bit 0 high-quality scaling, bit 1 vertical blank, bit 2 flags bit 4
   int filter = 0;
+  int secondFilter = 0;
   int aspect = 1;
 };
 
@@ -49,12 +50,38 @@ struct RenderDeviceOps {
   int (*restore)(void* device);
   // The presented virtual screen into out (width x height pixels).
   int (*readBack)(void* device, uint32_t* out, int width, int height);
+  // Window-mode parts: whether the restore step is due, the window/full
+  // screen switch (1, or 0 when it failed), the client size, the aspect
+  // rectangle in client or monitor pixels, the power-of-two flag.
+  int (*needsRestore)(void* device);
+  int (*switchMode)(void* device, int fullScreen, const int32_t monitorRect[4]);
+  void (*resize)(void* device, int width, int height);
+  void (*aspectRect)(void* device, int32_t out[4]);
+  void (*setPow)(void* device, int flag);
+  // The target render list, on a device with a temporary target (null
+  // entries elsewhere): begin (0 when nothing can be drawn), the per-node
+  // states, end. While it is active hidden sprites are drawn too.
+  int (*targetBegin)(void* device);
+  void (*targetStates)(void* device);
+  void (*targetEnd)(void* device);
+  int (*targetActive)(void* device);
+  // Free texture memory in bytes (0 where textures are plain memory).
+  uint64_t (*textureMemory)(void* device);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen
 // vw x vh in a window of cw x ch or on a monitor of mw x mh. False (and
 // rect untouched) for an unknown mode in full screen.
 bool AspectRectCompute(bool windowed, int cw, int ch, int vw, int vh, int mode, int mw, int mh, int32_t rect[4]);
+
+// Sets rect and *mode to a new mode's aspect rectangle with the monitor rect
+// {left, top, right, bottom}; false (nothing changed) for an unknown mode.
+bool AspectRectUpdate(bool windowed, int cw, int ch, int vw, int vh, const int32_t monitor[4], int mode, int* aspectMode,
+                      int32_t rect[4]);
+
+// A surface record (counted memory) for a device's slot; null when memory
+// runs out.
+SpriteSurface* NewSpriteSurface(int width, int height, void* slot);
 
 // The device made at start-up and its operations (null before and after).
 void* CurrentDevice();
@@ -63,6 +90,10 @@ const RenderDeviceOps* CurrentDeviceOps();
 // The frame render's device steps.
 int DeviceBeginFrame();
 void DeviceEndFrame();
+// Whether hidden sprites are drawn now (while the temporary target is active).
+bool DeviceDrawsHidden();
+// The available texture memory in bytes.
+uint64_t DeviceTextureMemory();
 
 // The subsystem entries of the render family.
 void InstallRenderSubsystems(Subsystems& s);

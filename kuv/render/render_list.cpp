@@ -28,6 +28,11 @@ std::atomic<KuvHandle> g_active{0};
 // The list whose lock the last KuvRenderLockEnter entered.
 std::atomic<RenderListRecord*> g_remembered{nullptr};
 
+std::atomic<void (*)()> g_releaseHook{nullptr};
+void OnRenderLockRelease() {
+  if (void (*hook)() = g_releaseHook.load()) hook();
+}
+
 std::mutex g_targetMutex;
 std::vector<KuvHandle> g_targets;
 
@@ -82,6 +87,8 @@ void DrawNodes(RenderListRecord& list) {
 }
 
 }  // namespace
+
+void SetRenderLockReleaseHook(void (*hook)()) { g_releaseHook.store(hook); }
 
 RenderListRecord* RenderListFromHandle(KuvHandle handle) {
   int index = static_cast<int>(handle & 0xFFFF) - 1;
@@ -162,7 +169,12 @@ int RenderFrame() {
   g_remembered.store(list);
   int drawn = 0;
   if (DeviceBeginFrame()) {
+    // The GPU device walks the nodes inside the global node lock.
+    const RenderDeviceOps* ops = CurrentDeviceOps();
+    const bool nodeLocked = ops && ops->targetBegin;
+    if (nodeLocked) RenderNodeLock().Enter();
     DrawNodes(*list);
+    if (nodeLocked) RenderNodeLock().Leave();
     // The running screen transition draws here once transitions exist.
     DeviceEndFrame();
     drawn = 1;
@@ -193,6 +205,7 @@ extern "C" KuvHandle KuvRenderInit(void) {
     kuv::ListEntry& e = kuv::g_lists[i];
     if (e.list) continue;
     auto* list = new (block) RenderListRecord{};
+    list->lock.SetReleaseHook(kuv::OnRenderLockRelease);
     e.generation = static_cast<uint16_t>(e.generation + 1 ? e.generation + 1 : 1);
     e.list = list;
     list->handle = kuv::MakeHandle(i, e.generation);
@@ -314,10 +327,37 @@ extern "C" void KuvTargetRenderListClear(void) {
   kuv::g_targets.clear();
 }
 
-// The software device has no temporary render target to draw into, so the
-// list is kept but nothing is drawn.
+// The listed sprites' nodes drawn into the device's temporary target, in
+// the list's order. The software device has no temporary target: the list
+// is kept but nothing is drawn.
 extern "C" int KuvTargetRenderListDraw(void) {
   kuv::SystemCore* core = kuv::Core();
   if (core && core->movie.load()) return 1;
-  return kuv::ActiveOrError() ? 1 : 0;
+  RenderListRecord* list = kuv::ActiveOrError();
+  if (!list) return 0;
+  const kuv::RenderDeviceOps* ops = kuv::CurrentDeviceOps();
+  void* device = kuv::CurrentDevice();
+  if (!ops || !ops->targetBegin || !ops->targetBegin(device)) return 1;
+  std::vector<KuvHandle> targets;
+  {
+    std::lock_guard<std::mutex> guard(kuv::g_targetMutex);
+    targets = kuv::g_targets;
+  }
+  host::RecursiveLock& nodeLock = kuv::RenderNodeLock();
+  nodeLock.Enter();
+  for (KuvHandle h : targets) {
+    void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(h));
+    for (RenderNode* n = list->head.next; n; n = n->next) {
+      if (n->object != object) continue;
+      ops->targetStates(device);
+      if (n->draw && !n->draw(KuvGetCore(), n->object)) {
+        kuv::Unlink(n);
+        KuvMemoryFree(n);
+        break;
+      }
+    }
+  }
+  nodeLock.Leave();
+  ops->targetEnd(device);
+  return 1;
 }

@@ -43,6 +43,10 @@ host::RecursiveLock& RenderNodeLock();
 // The frame render: 1 when a frame was drawn and presented, else 0.
 int RenderFrame();
 
+// Called on a thread that gives up its outermost hold of any list's render
+// lock, before the lock is free (the GPU device unbinds its context here).
+void SetRenderLockReleaseHook(void (*hook)());
+
 // Subsystem entries of the render lock.
 host::RecursiveLock* ActiveRenderLock();
 void ClearRenderLockMark();

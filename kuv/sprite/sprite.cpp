@@ -163,8 +163,9 @@ int SpriteDraw(void* device, void* object) {
     host::SetLastError(host::kErrorInvalidHandle);
     return 0;
   }
-  // Only the software device exists here, and it never draws hidden sprites.
-  if (s->transitionKind == 0 && s->visible) {
+  // Hidden sprites are drawn only into the temporary target of the target
+  // render list.
+  if (s->transitionKind == 0 && (s->visible || DeviceDrawsHidden())) {
     while (s->locked.load() != 0) host::SleepMs(1);
     SpriteDrawParams p{};
     p.surface = s->surface;

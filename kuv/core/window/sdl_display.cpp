@@ -348,6 +348,14 @@ bool Open(const StartupParams& p) {
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (p.style & 0x00040000u) flags |= SDL_WINDOW_RESIZABLE;          // sizing frame
   if ((p.style & 0x00C00000u) != 0x00C00000u) flags |= SDL_WINDOW_BORDERLESS;  // no caption
+  if (p.flags & 8) {  // the GPU device: GL 3.3 core, double buffered, no depth buffer
+    flags |= SDL_WINDOW_OPENGL;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  }
   std::string title = host::SjisToUtf8(p.title ? p.title : "");
   g_sdlWindow = SDL_CreateWindow(title.c_str(), p.x, p.y, p.width, p.height, flags);
   if (!g_sdlWindow) {

@@ -204,15 +204,6 @@ int TableCreate(void* device, int count) {
 
 void TableRelease(void* device) { Dev(device)->images.reset(); }
 
-SpriteSurface* NewSurface(int width, int height, ImageSlot* slot) {
-  auto* s = static_cast<SpriteSurface*>(KuvMemoryAlloc(sizeof(SpriteSurface), 1));
-  if (!s) return nullptr;
-  s->width = width;
-  s->height = height;
-  s->slot = slot;
-  return s;
-}
-
 SpriteSurface* CreateSurface(void* device, int width, int height) {
   ImageSlotTable* table = Dev(device)->images.get();
   ImageSlot* slot = ImageSlotAcquire(table, "");
@@ -221,7 +212,7 @@ SpriteSurface* CreateSurface(void* device, int width, int height) {
     ImageSlotRelease(table, slot);
     return nullptr;
   }
-  SpriteSurface* s = NewSurface(width, height, slot);
+  SpriteSurface* s = NewSpriteSurface(width, height, slot);
   if (!s) ImageSlotRelease(table, slot);
   return s;
 }
@@ -234,7 +225,7 @@ SpriteSurface* LoadSurface(void* device, const char* name, const uint8_t* bytes,
     DebuggerWrite("error LoadMemory \n");
     return nullptr;
   }
-  SpriteSurface* s = NewSurface(slot->width, slot->height, slot);
+  SpriteSurface* s = NewSpriteSurface(slot->width, slot->height, slot);
   if (!s) {
     DebuggerWrite("error LoadMemory : memory allocate \n");
     ImageSlotRelease(table, slot);
@@ -338,14 +329,10 @@ void ClientSizeNow(DibDevice* d) {
 int SetAspectRect(void* device, int mode) {
   DibDevice* d = Dev(device);
   ClientSizeNow(d);
-  int32_t rect[4];
-  std::memcpy(rect, d->aspectRect, sizeof rect);
-  if (!AspectRectCompute(d->windowed != 0, d->clientWidth, d->clientHeight, d->virtualWidth, d->virtualHeight, mode,
-                         d->monitorRect[2] - d->monitorRect[0], d->monitorRect[3] - d->monitorRect[1], rect))
-    return 0;
-  d->aspectMode = mode;
-  std::memcpy(d->aspectRect, rect, sizeof rect);
-  return 1;
+  return AspectRectUpdate(d->windowed != 0, d->clientWidth, d->clientHeight, d->virtualWidth, d->virtualHeight,
+                          d->monitorRect, mode, &d->aspectMode, d->aspectRect)
+             ? 1
+             : 0;
 }
 
 // Full screen is a borderless window over the monitor; no display mode is
@@ -363,9 +350,35 @@ int ReadBack(void* device, uint32_t* out, int width, int height) {
   return PixelCopyRect(out, width, height, width, r.bits, 0, 0, r.width, r.height, r.width);
 }
 
-const RenderDeviceOps kOps = {Create,     Release,      TableCreate, TableRelease,  CreateSurface, LoadSurface,
-                              ReleaseSurface, LockSurface, UnlockSurface, DrawSprite, BeginFrame,  EndFrame,
-                              SetAspectRect, Restore,    ReadBack};
+int NeedsRestore(void* device) { return Dev(device)->renderer.minimisedByWatcher.load(); }
+
+int SwitchMode(void* device, int fullScreen, const int32_t monitorRect[4]) {
+  DibDevice* d = Dev(device);
+  d->windowed = fullScreen ? 0 : 1;
+  d->renderer.fullScreen = fullScreen;
+  if (fullScreen && monitorRect) std::memcpy(d->monitorRect, monitorRect, sizeof d->monitorRect);
+  SetAspectRect(device, d->aspectMode);
+  return 1;
+}
+
+void Resize(void* device, int width, int height) {
+  DibDevice* d = Dev(device);
+  d->clientWidth = width;
+  d->clientHeight = height;
+}
+
+void AspectRect(void* device, int32_t out[4]) {
+  SetAspectRect(device, Dev(device)->aspectMode);
+  std::memcpy(out, Dev(device)->aspectRect, sizeof Dev(device)->aspectRect);
+}
+
+void SetPow(void*, int) {}  // no texture sizes to round
+
+const RenderDeviceOps kOps = {Create,        Release,      TableCreate,  TableRelease, CreateSurface, LoadSurface,
+                              ReleaseSurface, LockSurface,  UnlockSurface, DrawSprite,  BeginFrame,    EndFrame,
+                              SetAspectRect, Restore,      ReadBack,     NeedsRestore, SwitchMode,    Resize,
+                              AspectRect,    SetPow,       nullptr,      nullptr,      nullptr,       nullptr,
+                              nullptr};
 
 }  // namespace
 
@@ -398,27 +411,6 @@ void DibBlit(DibRenderer& r, const DibBlitParams& p) {
     return;
   }
   Compose(r, s.pixels + static_cast<size_t>(top) * s.pitch + left, s.pitch, x, y, w, h, p.colour);
-}
-
-int DibNeedsRestore(void* device) { return Dev(device)->renderer.minimisedByWatcher.load(); }
-
-void DibSwitchMode(void* device, int fullScreen, const int32_t monitorRect[4]) {
-  DibDevice* d = Dev(device);
-  d->windowed = fullScreen ? 0 : 1;
-  d->renderer.fullScreen = fullScreen;
-  if (fullScreen && monitorRect) std::memcpy(d->monitorRect, monitorRect, sizeof d->monitorRect);
-  SetAspectRect(device, d->aspectMode);
-}
-
-void DibResize(void* device, int width, int height) {
-  DibDevice* d = Dev(device);
-  d->clientWidth = width;
-  d->clientHeight = height;
-}
-
-void DibAspectRect(void* device, int32_t out[4]) {
-  SetAspectRect(device, Dev(device)->aspectMode);
-  std::memcpy(out, Dev(device)->aspectRect, sizeof Dev(device)->aspectRect);
 }
 
 }  // namespace kuv

@@ -75,10 +75,5 @@ const RenderDeviceOps& DibDeviceOps();
 // The renderer's blit of its current source onto its target.
 void DibBlit(DibRenderer& r, const DibBlitParams& p);
 
-// Window-mode parts of the device.
-int DibNeedsRestore(void* device);
-void DibSwitchMode(void* device, int fullScreen, const int32_t monitorRect[4]);
-void DibResize(void* device, int width, int height);
-void DibAspectRect(void* device, int32_t out[4]);
 
 }  // namespace kuv

@@ -35,7 +35,9 @@ class DibFrameTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    Start();
+    StartupParams p = Defaults();
+    p.flags &= ~8u;  // the software device
+    Start(&p);
     ops_ = kuv::CurrentDeviceOps();
     ASSERT_NE(ops_, nullptr);
     ASSERT_EQ(KuvGetCore(), kuv::CurrentDevice());

@@ -101,6 +101,7 @@ TEST(RealWindowPresent, ASceneOfSurfacesReachesTheScreen) {
   kuv::test::SetPacingSleep([](uint32_t) { host::SleepMs(5); });
   StartupParams p;
   KuvDefaultCreate(&p);  // 1280 x 720 at (320, 180)
+  p.flags &= ~8u;        // the software device's present
   p.startCallback = StartMain;
   ASSERT_EQ(KuvInit(&p), 1);
   const kuv::RenderDeviceOps* ops = kuv::CurrentDeviceOps();

@@ -103,7 +103,9 @@ class SpriteTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    Start();
+    StartupParams p = Defaults();
+    p.flags &= ~8u;  // pixels are read back from the software device
+    Start(&p);
     list_ = KuvRenderInit();
     ASSERT_NE(list_, 0u);
     KuvRenderSetActive(list_);

@@ -117,6 +117,7 @@ TEST(RealWindow, OpensAtItsSizeGoesFullScreenAndComesBack) {
 
   StartupParams p;
   KuvDefaultCreate(&p);
+  p.flags &= ~8u;  // the window's own clear fill, shown before any frame
   EXPECT_EQ(p.x, 320);  // centred on the 1920 x 1080 screen
   EXPECT_EQ(p.y, 180);
   p.startCallback = StartMain;
