@@ -106,7 +106,9 @@ void Compose(DibRenderer& r, const uint32_t* src, int pitch, int x, int y, int w
 }
 
 // Rotation and scale: the block (t x u, pitch t) is drawn into a box of its
-// diagonal times the scale, centred on the rect, by inverse mapping. Only
+// diagonal times the scale, centred on the rect, by inverse mapping: each box
+// pixel is rotated back by the angle, so that a positive rotation turns
+// anticlockwise on the screen as on the GPU device. Only
 // the part of the box inside the target is sampled; it is rendered at the
 // start of the work buffer with the visible width as pitch.
 void Transform(DibRenderer& r, const DibBlitParams& p, int x, int y, const uint32_t* block, int t, int u) {
@@ -133,8 +135,8 @@ void Transform(DibRenderer& r, const DibBlitParams& p, int x, int y, const uint3
     uint32_t* o = out + static_cast<size_t>(j) * vw;
     for (int i = 0; i < vw; ++i) {
       const int64_t dx = ((static_cast<int64_t>(2 * (vx0 - x + i) + 1 - C)) << 15) * stepX >> 8;
-      const int64_t sx = cx + ((dx * cs - dy * sn) >> 8);
-      const int64_t sy = cy + ((dx * sn + dy * cs) >> 8);
+      const int64_t sx = cx + ((dx * cs + dy * sn) >> 8);
+      const int64_t sy = cy + ((dy * cs - dx * sn) >> 8);
       const int64_t ix = sx >> 16, iy = sy >> 16;
       o[i] = (ix >= 0 && iy >= 0 && ix < t && iy < u) ? block[iy * t + ix] : 0;
     }

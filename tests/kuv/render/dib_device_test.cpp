@@ -187,8 +187,8 @@ Box Drawn(const std::vector<uint32_t>& px, uint32_t background) {
 }
 
 TEST_F(DibFrameTest, AQuarterTurnOfA100By50RectLiesInThe111BoxCentredOnIt) {
-  // Left half red, right half blue: after a quarter turn (clockwise on a
-  // screen whose y grows downwards) red is on top.
+  // Left half red, right half blue: after a quarter turn (anticlockwise on
+  // the screen, as the GPU device turns) red is at the bottom.
   SpriteSurface* s = Surface(100, 50, 0xFFFF0000);
   int pitch = 0, rows = 0;
   uint32_t* p = ops_->lockSurface(KuvGetCore(), s, &pitch, &rows);
@@ -206,8 +206,8 @@ TEST_F(DibFrameTest, AQuarterTurnOfA100By50RectLiesInThe111BoxCentredOnIt) {
   EXPECT_NEAR(b.y1 - b.y0, 100, 1);
   EXPECT_NEAR((b.x0 + b.x1) / 2.0, 250, 1.5);
   EXPECT_NEAR((b.y0 + b.y1) / 2.0, 225, 1.5);
-  EXPECT_EQ(At(px, 250, 190), 0xFFFC0000u);
-  EXPECT_EQ(At(px, 250, 260), 0xFF0000FCu);
+  EXPECT_EQ(At(px, 250, 260), 0xFFFC0000u);
+  EXPECT_EQ(At(px, 250, 190), 0xFF0000FCu);
 }
 
 TEST_F(DibFrameTest, ScaleDrawsInTheDiagonalBoxAndOffScreenPartsAreCut) {

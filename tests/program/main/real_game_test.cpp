@@ -9,9 +9,10 @@
 
 namespace {
 
-int RunGame(const std::string& runtimeDir, std::string* output) {
+int RunGame(const std::string& runtimeDir, std::string* output, const std::string& args = "") {
   std::string command = "HOME=" + runtimeDir + " XDG_RUNTIME_DIR=" + runtimeDir +
-                        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game 2>&1";
+                        " KUV_TRACE=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) +
+                        "/Game " + args + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
   char buf[512];
@@ -32,6 +33,19 @@ TEST(RealGame, RunsWritesConfigDatAndKeepsToOneInstance) {
   ASSERT_EQ(running.Acquire(runtime.path() + "/" + KUV_PRODUCT + ".lock"), host::InstanceLock::Result::kAcquired);
   out.clear();
   EXPECT_EQ(RunGame(runtime.path(), &out), 1) << out;
+}
+
+// The default start-up asks for the GPU device, which draws the game over
+// GL (the device has no fall-back: a start without it fails); "/DIB" takes
+// the software device.
+TEST(RealGame, StartsOnTheGpuDeviceByDefaultAndOnTheSoftwareDeviceWithDib) {
+  TempDir runtime;
+  std::string out;
+  ASSERT_EQ(RunGame(runtime.path(), &out), 0) << out;
+  EXPECT_NE(out.find("Direct3D mode -> OK"), std::string::npos) << out;
+  out.clear();
+  ASSERT_EQ(RunGame(runtime.path(), &out, "/DIB"), 0) << out;
+  EXPECT_EQ(out.find("Direct3D mode -> OK"), std::string::npos) << out;
 }
 
 }  // namespace
