@@ -107,6 +107,12 @@ uint32_t GlSlotTexture(GlDevice* d, TextureSlot* slot);
 void GlDeleteQueued(GlDevice* d);
 
 // Sprite drawing (gl_sprite.cpp).
+// The fx family's draw of a sprite with a drawing object: it draws the quad
+// (24-byte vertices of position, colour, uv) with the texture and the
+// matrix and returns true, or false to have the sprite drawn plain.
+using GlFxDraw = bool (*)(GlDevice* d, const SpriteDrawParams& p, const void* quad, uint32_t texture,
+                          const Matrix4& wvp);
+void GlSetFxDraw(GlFxDraw draw);
 void GlDrawSprite(void* device, const SpriteDrawParams& p);
 int GlDrawSurface(GlDevice* d, SpriteSurface* surface, const float pos[3], const int32_t rect[4], const float scale[2],
                   const float rotation[3], uint32_t colour);

@@ -2,6 +2,7 @@
 // the target it is drawn into, projected, sampled and blended by its modes.
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "kuv/core/system_core.h"
@@ -12,6 +13,8 @@ namespace kuv {
 namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
+
+std::atomic<GlFxDraw> g_fxDraw{nullptr};
 
 GlDevice* Dev(void* device) { return static_cast<GlDevice*>(device); }
 
@@ -64,6 +67,8 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 24);
 
 }  // namespace
+
+void GlSetFxDraw(GlFxDraw draw) { g_fxDraw.store(draw); }
 
 const GlTarget& GlCurrentTarget(const GlDevice* d) { return d->tempActive.load() ? d->temp : d->render; }
 
@@ -144,12 +149,16 @@ void GlDrawSprite(void* device, const SpriteDrawParams& p) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   GlBlendStates(p.renderMode);
-  // The fx family's drawing object draws the quad once it exists; until
-  // then such a sprite is drawn plain.
-  glBindVertexArray(d->vao);
-  glBindBuffer(GL_ARRAY_BUFFER, d->vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  // A sprite with a drawing object is drawn by its fx effect; without the
+  // fx family's draw it is drawn plain.
+  GlFxDraw fx = p.fxObject ? g_fxDraw.load() : nullptr;
+  if (!fx || !fx(d, p, quad, tex, wvp)) {
+    glUseProgram(d->spriteProgram);
+    glBindVertexArray(d->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, d->vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
   if (p.renderMode != 1) GlBlendStates(1);
 }
 
