@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/clock.h"
 
 // Last: its macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 class XvfbServer {
  public:
@@ -65,3 +68,22 @@ class XvfbServer {
   pid_t pid_ = -1;
   bool ready_ = false;
 };
+
+// The root window's pixels in (x, y, w, h) as 0xRRGGBB; false when the
+// server cannot be read.
+inline bool CaptureRoot(const std::string& display, int x0, int y0, int w, int h, std::vector<uint32_t>& out) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          AllPlanes, ZPixmap);
+  if (!img) {
+    XCloseDisplay(d);
+    return false;
+  }
+  out.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  return true;
+}

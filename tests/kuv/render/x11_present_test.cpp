@@ -17,43 +17,17 @@
 #include "host/msgbox.h"
 #include "kuv/render/device.h"
 #include "kuv/core/test_seams.h"
+#include "tests/support/ppm.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
-#include <X11/Xutil.h>
 
 namespace {
 
 constexpr int kScreenW = 1920, kScreenH = 1080;
 std::string g_display;
 
-bool Capture(std::vector<uint32_t>& out) {
-  Display* d = XOpenDisplay(g_display.c_str());
-  if (!d) return false;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
-  if (!img) {
-    XCloseDisplay(d);
-    return false;
-  }
-  out.resize(static_cast<size_t>(kScreenW) * kScreenH);
-  for (int y = 0; y < kScreenH; ++y)
-    for (int x = 0; x < kScreenW; ++x) out[static_cast<size_t>(y) * kScreenW + x] = XGetPixel(img, x, y) & 0xFFFFFF;
-  XDestroyImage(img);
-  XCloseDisplay(d);
-  return true;
-}
-
-void WritePpm(const std::vector<uint32_t>& px, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", kScreenW, kScreenH);
-  for (uint32_t p : px) {
-    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                            static_cast<unsigned char>(p)};
-    std::fwrite(rgb, 1, 3, f);
-  }
-  std::fclose(f);
-}
+bool Capture(std::vector<uint32_t>& out) { return CaptureRoot(g_display, 0, 0, kScreenW, kScreenH, out); }
 
 struct Item {
   SpriteSurface* surface;
@@ -127,8 +101,7 @@ TEST(RealWindowPresent, ASceneOfSurfacesReachesTheScreen) {
   EXPECT_EQ(KuvRun(), 0);
   ASSERT_TRUE(g_captured);
   const std::vector<uint32_t>& shot = g_shot;
-  WritePpm(shot, "/tmp/render_x11_scene.ppm");
-  std::printf("screenshot: /tmp/render_x11_scene.ppm\n");
+  std::printf("screenshot: %s\n", WritePpm(shot, kScreenW, kScreenH, "render_x11_scene").c_str());
   auto at = [&](int x, int y) { return shot[static_cast<size_t>(y) * kScreenW + x]; };
   // The client area starts at (320, 180); nothing is scaled (client = virtual).
   EXPECT_EQ(at(320 + 10, 180 + 10), 0x3E3E3Eu);  // background: the alpha formula on black

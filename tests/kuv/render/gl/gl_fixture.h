@@ -21,6 +21,7 @@
 #include "kuv/render/gl/gl_device.h"
 #include "kuv/render/render_list.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/ppm.h"
 
 struct Image {
   int width = 0, height = 0;
@@ -28,19 +29,8 @@ struct Image {
   uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
 };
 
-// Writes the image as PPM beside the test's temporary files; the path.
 inline std::string WritePpm(const Image& img, const std::string& name) {
-  std::string path = testing::TempDir() + name + ".ppm";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
-    for (uint32_t p : img.px) {
-      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                    static_cast<unsigned char>(p)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-  }
-  return path;
+  return WritePpm(img.px, img.width, img.height, name);
 }
 
 // Largest difference of one colour channel (B, G, R).

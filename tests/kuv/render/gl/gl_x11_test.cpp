@@ -16,46 +16,18 @@
 #include "kuv/include/kuv.h"
 #include "kuv/render/device.h"
 #include "kuv/render/render_list.h"
+#include "tests/support/ppm.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
-#include <X11/Xutil.h>
 
 namespace {
 
 constexpr int kScreenW = 1920, kScreenH = 1080, kVw = 1280, kVh = 720;
 std::string g_display;
 
-// The root window's pixels in (x, y, w, h) as 0xRRGGBB.
 bool Capture(int x0, int y0, int w, int h, std::vector<uint32_t>& out) {
-  Display* d = XOpenDisplay(g_display.c_str());
-  if (!d) return false;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
-  if (!img) {
-    XCloseDisplay(d);
-    return false;
-  }
-  out.resize(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = XGetPixel(img, x, y) & 0xFFFFFF;
-  XDestroyImage(img);
-  XCloseDisplay(d);
-  return true;
-}
-
-void WritePpm(const std::vector<uint32_t>& px, int w, int h, const std::string& name) {
-  const std::string path = testing::TempDir() + name + ".ppm";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-  for (uint32_t p : px) {
-    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                  static_cast<unsigned char>(p)};
-    std::fwrite(rgb, 1, 3, f);
-  }
-  std::fclose(f);
-  std::printf("screenshot: %s\n", path.c_str());
+  return CaptureRoot(g_display, x0, y0, w, h, out);
 }
 
 int Diff(uint32_t a, uint32_t b) {
@@ -192,7 +164,7 @@ TEST(RealWindowGpu, ShowsTheOffscreenSceneAndKeepsDrawingThroughFullScreen) {
   p.aspect = 1;
   if (KuvInit(&p) != 1) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    GTEST_SKIP() << "the X server gives no GL 3.3 context";
+    GTEST_SKIP() << "the X server gave no window or no GL 3.3 context";
   }
   {
     Scene scene;
@@ -205,10 +177,10 @@ TEST(RealWindowGpu, ShowsTheOffscreenSceneAndKeepsDrawingThroughFullScreen) {
 
   ASSERT_EQ(g_windowed.size(), g_expected.size());
   EXPECT_EQ(Mismatches(g_windowed), 0);
-  WritePpm(g_windowed, kVw, kVh, "gl_x11_windowed");
+  std::printf("screenshot: %s\n", WritePpm(g_windowed, kVw, kVh, "gl_x11_windowed").c_str());
   // Full screen: 1280 x 720 scaled by 1.5 onto the whole 1920 x 1080 screen.
   ASSERT_EQ(g_full.size(), static_cast<size_t>(kScreenW) * kScreenH);
-  WritePpm(g_full, kScreenW, kScreenH, "gl_x11_fullscreen");
+  std::printf("screenshot: %s\n", WritePpm(g_full, kScreenW, kScreenH, "gl_x11_fullscreen").c_str());
   auto full = [](int vx, int vy) { return g_full[static_cast<size_t>(vy * 3 / 2) * kScreenW + vx * 3 / 2]; };
   EXPECT_LE(Diff(full(150, 150), 0xFF0000), 4);
   EXPECT_LE(Diff(full(600, 150), 0x00FF00), 4);
