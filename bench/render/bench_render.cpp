@@ -1,8 +1,13 @@
-// Frame time of a typical 1280 x 720 scene on the software device (an
-// opaque background, four 600 x 700 characters and a 1280 x 240 message
-// window with alpha), beside a plain copy of the bytes the same frame
-// reads and writes (the memory-bandwidth bound of that work).
+// Frame time of a typical 1280 x 720 scene (an opaque background, four
+// 600 x 700 characters and a 1200 x 250 message window with alpha): on the
+// software device beside a plain copy of the bytes the same frame reads and
+// writes (the memory-bandwidth bound of that work), and on the GPU device
+// (GL over whatever driver the offscreen video driver finds: Mesa's
+// llvmpipe here) beside the software device measured in the same run, with
+// the cost of uploading one dirty full-screen texture a frame apart.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,6 +15,7 @@
 
 #include "kuv/render/device.h"
 #include "kuv/render/dib/dib_device.h"
+#include "kuv/render/gl/gl_device.h"
 
 namespace {
 
@@ -19,17 +25,19 @@ struct Blit {
   int w, h, x, y;
 };
 const Blit kScene[] = {{1280, 720, 0, 0},  {600, 700, 0, 20},   {600, 700, 230, 20},
-                       {600, 700, 460, 20}, {600, 700, 680, 20}, {1280, 240, 0, 480}};
+                       {600, 700, 460, 20}, {600, 700, 680, 20}, {1200, 250, 40, 460}};
 
 struct Scene {
-  const kuv::RenderDeviceOps& ops = kuv::DibDeviceOps();
+  const kuv::RenderDeviceOps& ops;
   void* device = nullptr;
   std::vector<SpriteSurface*> surfaces;
-  Scene() {
+  explicit Scene(const kuv::RenderDeviceOps& o = kuv::DibDeviceOps(), SDL_Window* window = nullptr) : ops(o) {
     kuv::DeviceCreateParams p;
+    p.window = window;
     p.clientWidth = p.virtualWidth = kW;
     p.clientHeight = p.virtualHeight = kH;
     device = ops.create(p);
+    if (!device) return;
     ops.surfaceTableCreate(device, 16);
     for (size_t i = 0; i < std::size(kScene); ++i) {
       SpriteSurface* s = ops.createSurface(device, kScene[i].w, kScene[i].h);
@@ -45,6 +53,7 @@ struct Scene {
     }
   }
   ~Scene() {
+    if (!device) return;
     for (SpriteSurface* s : surfaces) {
       ops.releaseSurface(device, s->slot);
       KuvMemoryFree(s);
@@ -116,5 +125,61 @@ void BM_SoftwareDeviceFrame(benchmark::State& state) {
   state.counters["ratio_to_copy"] = frameMs / copyMs;
 }
 BENCHMARK(BM_SoftwareDeviceFrame)->Unit(benchmark::kMillisecond);
+
+// An offscreen GL window for the GPU device.
+struct GlWindow {
+  SDL_Window* window = nullptr;
+  GlWindow() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  }
+  ~GlWindow() {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+// The GPU frame: clear, the sprites, compose and swap, waited for.
+void GpuFrame(Scene& scene, bool dirtyBackground) {
+  if (dirtyBackground) scene.ops.unlockSurface(scene.device, scene.surfaces[0]);
+  scene.Frame();
+  scene.ops.endFrame(scene.device);
+  glFinish();
+}
+
+// Frame time on the GPU device with and without one dirty full-screen
+// texture a frame, and the software device's frame in the same run; the
+// ratio is the GPU device's frame to the software device's.
+void BM_GpuDeviceFrame(benchmark::State& state) {
+  GlWindow gl;
+  Scene gpu(kuv::GlDeviceOps(), gl.window);
+  if (!gpu.device) {
+    state.SkipWithError("no GL 3.3 context");
+    return;
+  }
+  Scene soft;
+  for (int i = 0; i < 5; ++i) GpuFrame(gpu, true);  // textures made and uploaded once
+  double gpuMs = 0, dirtyMs = 0, softMs = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    gpuMs += MsPerCall([&] { GpuFrame(gpu, false); }, 1);
+    state.PauseTiming();
+    dirtyMs += MsPerCall([&] { GpuFrame(gpu, true); }, 1);
+    softMs += MsPerCall([&] { soft.Frame(); }, 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    ++rounds;
+  }
+  state.counters["gpu_frame_ms"] = gpuMs / rounds;
+  state.counters["software_frame_ms"] = softMs / rounds;
+  state.counters["ratio_to_software"] = gpuMs / softMs;
+  state.counters["upload_ms"] = (dirtyMs - gpuMs) / rounds;
+}
+BENCHMARK(BM_GpuDeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
