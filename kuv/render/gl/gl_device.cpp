@@ -217,7 +217,7 @@ void* Create(const DeviceCreateParams& params) {
   d->aspect = 1.0f;
   d->nearZ = 0.1f;
   d->farZ = 100.0f;
-  GlSetCamera(d, d->eye, d->at, d->up);
+  MatrixSetCamera(d, d->eye, d->at, d->up);
 
   d->spriteProgram = GlSpriteProgram();
   d->composeProgram = GlComposeProgram();
@@ -532,11 +532,13 @@ void GlComposeQuad(float q[4][4], const int32_t r[4], int rw, int rh, int vw, in
   std::memcpy(q, v, sizeof v);
 }
 
-void GlSetCamera(GlDevice* d, const Vec3& eye, const Vec3& at, const Vec3& up) {
+int MatrixSetCamera(GlDevice* d, const Vec3& eye, const Vec3& at, const Vec3& up) {
+  if (!d) return 0;
   d->eye = eye;
   d->at = at;
   d->up = up;
   MatrixLookAtLH(&d->view, eye, at, up);
+  return 1;
 }
 
 }  // namespace kuv

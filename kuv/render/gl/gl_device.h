@@ -135,8 +135,8 @@ int GlTempTargetSide(int vw, int vh);
 // screen's texture coordinates in the render target.
 void GlComposeQuad(float quad[4][4], const int32_t rect[4], int rw, int rh, int vw, int vh);
 
-// The camera: the view is rebuilt from the vectors and applied at the next
-// begin scene.
-void GlSetCamera(GlDevice* d, const Vec3& eye, const Vec3& at, const Vec3& up);
+// The camera: keeps the vectors and makes the view a left-handed look-at
+// matrix, which every sprite drawn after it goes through; 0 for a null device.
+int MatrixSetCamera(GlDevice* d, const Vec3& eye, const Vec3& at, const Vec3& up);
 
 }  // namespace kuv

@@ -155,6 +155,18 @@ TEST_F(GlSpriteTest, SkewXOf64UnitsShearsByHalfTheHeightEachWay) {
   EXPECT_NEAR(firstLit(398), 300 - 48, 1);
 }
 
+TEST_F(GlSpriteTest, TheCameraMovesEverySpriteDrawnAfterIt) {
+  Draw(Params(Solid(10, 10, 0xFFFFFFFFu), 600, 300));
+  EXPECT_EQ(FrameAndScreen().At(605, 305), 0xFFFFFFFFu);
+  // Half a clip unit to the right: the picture moves a quarter of the
+  // 1280-pixel target to the left.
+  ASSERT_EQ(kuv::MatrixSetCamera(Gl(), {0.5f, 0, -5}, {0.5f, 0, 0}, {0, 1, 0}), 1);
+  const Image moved = FrameAndScreen();
+  EXPECT_EQ(moved.At(605 - 320, 305), 0xFFFFFFFFu);
+  EXPECT_EQ(moved.At(605, 305), 0xFF000000u);
+  EXPECT_EQ(kuv::MatrixSetCamera(nullptr, {0, 0, -5}, {0, 0, 0}, {0, 1, 0}), 0);
+}
+
 // A sprite in the target render list lands on the same virtual pixel in the
 // temporary target as in the render target; a hidden one is drawn only there.
 TEST_F(GlSpriteTest, TheTargetListDrawsItsSpritesAtTheirVirtualPixelsHiddenOnesToo) {
