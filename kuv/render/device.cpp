@@ -162,6 +162,12 @@ void DeviceEndFrame() {
 bool DeviceDrawsHidden() { return g_ops && g_ops->targetActive && g_ops->targetActive(g_device); }
 uint64_t DeviceTextureMemory() { return g_ops && g_ops->textureMemory ? g_ops->textureMemory(g_device) : 0; }
 
+bool CurrentDeviceGeometry(DeviceGeometry* out) {
+  if (!g_ops || !g_device) return false;
+  g_ops->geometry(g_device, out);
+  return true;
+}
+
 void InstallRenderSubsystems(Subsystems& s) {
   s.deviceCreate = CreateDevice;
   s.deviceRelease = ReleaseDevice;

@@ -23,6 +23,26 @@ struct DeviceCreateParams {
   int aspect = 1;
 };
 
+// What a device shows where: the part of its record that positions follow.
+struct DeviceGeometry {
+  int windowed = 1, aspectMode = 0;
+  int virtualWidth = 0, virtualHeight = 0;
+  int32_t monitorRect[4] = {}, aspectRect[4] = {};
+};
+
+// Copies the geometry fields of a device record of either kind.
+template <typename Device>
+void DeviceGeometryOf(const Device& d, DeviceGeometry* out) {
+  out->windowed = d.windowed;
+  out->aspectMode = d.aspectMode;
+  out->virtualWidth = d.virtualWidth;
+  out->virtualHeight = d.virtualHeight;
+  for (int i = 0; i < 4; ++i) {
+    out->monitorRect[i] = d.monitorRect[i];
+    out->aspectRect[i] = d.aspectRect[i];
+  }
+}
+
 struct RenderDeviceOps {
   void* (*create)(const DeviceCreateParams& params);
   void (*release)(void* device);
@@ -67,6 +87,7 @@ struct RenderDeviceOps {
   int (*targetActive)(void* device);
   // Free texture memory in bytes (0 where textures are plain memory).
   uint64_t (*textureMemory)(void* device);
+  void (*geometry)(void* device, DeviceGeometry* out);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen
@@ -94,6 +115,8 @@ void DeviceEndFrame();
 bool DeviceDrawsHidden();
 // The available texture memory in bytes.
 uint64_t DeviceTextureMemory();
+// The current device's geometry; false without a device.
+bool CurrentDeviceGeometry(DeviceGeometry* out);
 
 // The subsystem entries of the render family.
 void InstallRenderSubsystems(Subsystems& s);

@@ -9,7 +9,6 @@
 #include "host/clock.h"
 #include "host/error.h"
 #include "kuv/render/device.h"
-#include "kuv/render/dib/dib_device.h"
 #include "kuv/render/pixel/pixel.h"
 #include "kuv/render/render_list.h"
 #include "host/thread.h"
@@ -509,9 +508,9 @@ extern "C" int KuvSpritePaint(KuvHandle sprite, const KuvRect* rect, uint32_t co
 extern "C" void KuvSpriteConvertAspectPosition(KuvHandle sprite, int type) {
   SpriteRecord* s = SpriteOrError(sprite);
   if (!s || type == 0) return;
-  if (kuv::CurrentDeviceOps() != &kuv::DibDeviceOps()) return;
-  const auto* d = static_cast<const kuv::DibDevice*>(kuv::CurrentDevice());
-  if (!d || d->windowed || d->aspectMode != 3) return;
+  kuv::DeviceGeometry geometry;
+  const kuv::DeviceGeometry* d = &geometry;
+  if (!kuv::CurrentDeviceGeometry(&geometry) || d->windowed || d->aspectMode != 3) return;
   const int32_t* m = d->monitorRect;
   const int32_t* a = d->aspectRect;
   const int aw = a[2] - a[0], ah = a[3] - a[1];

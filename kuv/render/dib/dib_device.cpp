@@ -376,11 +376,13 @@ void AspectRect(void* device, int32_t out[4]) {
 
 void SetPow(void*, int) {}  // no texture sizes to round
 
+void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
+
 const RenderDeviceOps kOps = {Create,        Release,      TableCreate,  TableRelease, CreateSurface, LoadSurface,
                               ReleaseSurface, LockSurface,  UnlockSurface, DrawSprite,  BeginFrame,    EndFrame,
                               SetAspectRect, Restore,      ReadBack,     NeedsRestore, SwitchMode,    Resize,
                               AspectRect,    SetPow,       nullptr,      nullptr,      nullptr,       nullptr,
-                              nullptr};
+                              nullptr,       Geometry};
 
 }  // namespace
 

@@ -456,6 +456,8 @@ void SetPow(void* device, int flag) {
   d->rebuild.store(true);
 }
 
+void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
+
 int TargetActive(void* device) { return Dev(device)->tempActive.load(); }
 
 // The driver's figure when it gives one, else the system's available memory.
@@ -480,7 +482,8 @@ const RenderDeviceOps kOps = {Create,        Release,         GlTableCreate,   G
                               GlLoadSurface, GlReleaseSurface, GlLockSurface,  GlUnlockSurface, GlDrawSprite,
                               BeginFrame,    EndFrame,        SetAspectRect,   Restore,        ReadBack,
                               NeedsRestore,  SwitchMode,      Resize,          AspectRect,     SetPow,
-                              GlTargetBegin, GlTargetStates,  GlTargetEnd,     TargetActive,   TextureMemory};
+                              GlTargetBegin, GlTargetStates,  GlTargetEnd,     TargetActive,   TextureMemory,
+                              Geometry};
 
 }  // namespace
 
