@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -217,6 +218,8 @@ void* Create(const DeviceCreateParams& params) {
   d->aspect = 1.0f;
   d->nearZ = 0.1f;
   d->farZ = 100.0f;
+  const float ys = 1.0f / std::tan(d->fov / 2), zs = d->farZ / (d->farZ - d->nearZ);
+  d->projection = Matrix4{{{ys / d->aspect, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, zs, 1}, {0, 0, -d->nearZ * zs, 0}}};
   MatrixSetCamera(d, d->eye, d->at, d->up);
 
   d->spriteProgram = GlSpriteProgram();
