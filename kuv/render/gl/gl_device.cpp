@@ -405,11 +405,14 @@ int SetAspectRect(void* device, int mode) {
 }
 
 // GL loses no device: the context stays usable whatever the window does.
+// Targets that could not be rebuilt are tried again at the next frame.
 int Restore(void* device) {
   GlDevice* d = Dev(device);
   DebuggerWrite("Reset -> start : Kuv3DDeviceRestore\n");
   DebuggerWrite("Reset -> not lost\n");
+  if (d->lost) d->rebuild.store(true);
   d->lost = 0;
+  DebuggerWrite("Reset -> end : Kuv3DDeviceRestore\n");
   return 0;
 }
 

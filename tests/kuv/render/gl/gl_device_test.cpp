@@ -252,6 +252,7 @@ TEST_F(GlDeviceTest, GlLosesNoDeviceAndResetsRebuildForTheNewSizes) {
   EXPECT_EQ(ops_->restore(KuvGetCore()), 0);
   EXPECT_TRUE(Traced("Reset -> start : Kuv3DDeviceRestore\n"));
   EXPECT_TRUE(Traced("Reset -> not lost\n"));
+  EXPECT_TRUE(Traced("Reset -> end : Kuv3DDeviceRestore\n"));
   ops_->resize(KuvGetCore(), 640, 360);
   EXPECT_TRUE(Traced("Reset -> start : Kuv3DDeviceReset\n"));
   EXPECT_TRUE(Traced("Reset -> end : Kuv3DDeviceReset\n"));
