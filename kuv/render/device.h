@@ -59,6 +59,8 @@ struct RenderDeviceOps {
   // The surface's 32-bit pixels with the row length in pixels and the height.
   uint32_t* (*lockSurface)(void* device, SpriteSurface* surface, int* pitch, int* height);
   void (*unlockSurface)(void* device, SpriteSurface* surface);
+  // The same pixels for reading only: nothing is marked as changed.
+  const uint32_t* (*peekSurface)(void* device, SpriteSurface* surface, int* pitch, int* height);
   void (*drawSprite)(void* device, const SpriteDrawParams& params);
   // Clears to the clear colour; 0 when nothing may be drawn this frame.
   int (*beginFrame)(void* device);

@@ -156,6 +156,15 @@ SpritePixels SpriteSurfacePixels(SpriteSurface* surface) {
   return p;
 }
 
+SpritePixelsView SpriteSurfacePeek(SpriteSurface* surface) {
+  SpritePixelsView p;
+  const RenderDeviceOps* ops = Ops();
+  if (!surface || !ops) return p;
+  p.pixels = ops->peekSurface(CurrentDevice(), surface, &p.pitch, &p.rows);
+  if (!p.pixels) p = SpritePixelsView{};
+  return p;
+}
+
 int SpriteDraw(void* device, void* object) {
   SpriteRecord* s = SpriteFromHandle(static_cast<KuvHandle>(reinterpret_cast<uintptr_t>(object)));
   if (!s) {
@@ -380,7 +389,7 @@ extern "C" int KuvSpriteGetInfo(KuvHandle sprite, SpriteInfo* out) {
   out->layer = s->layer;
   std::memcpy(out->name, s->name, sizeof out->name);
   if (s->surface) {
-    kuv::SpritePixels px = kuv::SpriteSurfacePixels(s->surface);
+    kuv::SpritePixelsView px = kuv::SpriteSurfacePeek(s->surface);
     out->surfaceWidth = px.pitch;
     out->surfaceHeight = px.rows;
   }
@@ -441,7 +450,7 @@ int Hit(SpriteRecord* s, int x, int y, int alphaTest) {
   if (px < 0 || px >= w || py < 0 || py >= h) return 0;
   if (!alphaTest) return 1;
   // The pixel is read only inside the store, whatever the rect says.
-  SpritePixels store = SpriteSurfacePixels(s->surface);
+  SpritePixelsView store = SpriteSurfacePeek(s->surface);
   const int64_t sx = px + s->rect.left, sy = py + s->rect.top;
   if (!store.pixels || sx < 0 || sy < 0 || sx >= store.pitch || sy >= store.rows) return 1;
   return (store.pixels[sy * store.pitch + sx] >> 24) != 0 ? 1 : 0;

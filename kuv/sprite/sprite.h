@@ -74,6 +74,13 @@ struct SpritePixels {
   int rows = 0;
 };
 SpritePixels SpriteSurfacePixels(SpriteSurface* surface);
+// The same for reading only: the device keeps its copy of the pixels.
+struct SpritePixelsView {
+  const uint32_t* pixels = nullptr;
+  int pitch = 0;
+  int rows = 0;
+};
+SpritePixelsView SpriteSurfacePeek(SpriteSurface* surface);
 
 // Geometry kept by the sprite info cache, in its stored 16-bit form.
 struct SpriteGeometry {

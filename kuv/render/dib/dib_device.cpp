@@ -249,6 +249,10 @@ uint32_t* LockSurface(void*, SpriteSurface* surface, int* pitch, int* height) {
 
 void UnlockSurface(void*, SpriteSurface*) {}
 
+const uint32_t* PeekSurface(void* device, SpriteSurface* surface, int* pitch, int* height) {
+  return LockSurface(device, surface, pitch, height);
+}
+
 void DrawSprite(void* device, const SpriteDrawParams& sp) {
   DibDevice* d = Dev(device);
   auto* slot = sp.surface ? static_cast<ImageSlot*>(sp.surface->slot) : nullptr;
@@ -378,11 +382,36 @@ void SetPow(void*, int) {}  // no texture sizes to round
 
 void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
 
-const RenderDeviceOps kOps = {Create,        Release,      TableCreate,  TableRelease, CreateSurface, LoadSurface,
-                              ReleaseSurface, LockSurface,  UnlockSurface, DrawSprite,  BeginFrame,    EndFrame,
-                              SetAspectRect, Restore,      ReadBack,     NeedsRestore, SwitchMode,    Resize,
-                              AspectRect,    SetPow,       nullptr,      nullptr,      nullptr,       nullptr,
-                              nullptr,       Geometry};
+// No temporary target and no texture memory.
+const RenderDeviceOps kOps = {
+    .create = Create,
+    .release = Release,
+    .surfaceTableCreate = TableCreate,
+    .surfaceTableRelease = TableRelease,
+    .createSurface = CreateSurface,
+    .loadSurface = LoadSurface,
+    .releaseSurface = ReleaseSurface,
+    .lockSurface = LockSurface,
+    .unlockSurface = UnlockSurface,
+    .peekSurface = PeekSurface,
+    .drawSprite = DrawSprite,
+    .beginFrame = BeginFrame,
+    .endFrame = EndFrame,
+    .setAspectRect = SetAspectRect,
+    .restore = Restore,
+    .readBack = ReadBack,
+    .needsRestore = NeedsRestore,
+    .switchMode = SwitchMode,
+    .resize = Resize,
+    .aspectRect = AspectRect,
+    .setPow = SetPow,
+    .targetBegin = nullptr,
+    .targetStates = nullptr,
+    .targetEnd = nullptr,
+    .targetActive = nullptr,
+    .textureMemory = nullptr,
+    .geometry = Geometry,
+};
 
 }  // namespace
 

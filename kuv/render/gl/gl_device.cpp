@@ -484,12 +484,35 @@ uint64_t TextureMemory(void*) {
   return available;
 }
 
-const RenderDeviceOps kOps = {Create,        Release,         GlTableCreate,   GlTableRelease, GlCreateSurface,
-                              GlLoadSurface, GlReleaseSurface, GlLockSurface,  GlUnlockSurface, GlDrawSprite,
-                              BeginFrame,    EndFrame,        SetAspectRect,   Restore,        ReadBack,
-                              NeedsRestore,  SwitchMode,      Resize,          AspectRect,     SetPow,
-                              GlTargetBegin, GlTargetStates,  GlTargetEnd,     TargetActive,   TextureMemory,
-                              Geometry};
+const RenderDeviceOps kOps = {
+    .create = Create,
+    .release = Release,
+    .surfaceTableCreate = GlTableCreate,
+    .surfaceTableRelease = GlTableRelease,
+    .createSurface = GlCreateSurface,
+    .loadSurface = GlLoadSurface,
+    .releaseSurface = GlReleaseSurface,
+    .lockSurface = GlLockSurface,
+    .unlockSurface = GlUnlockSurface,
+    .peekSurface = GlPeekSurface,
+    .drawSprite = GlDrawSprite,
+    .beginFrame = BeginFrame,
+    .endFrame = EndFrame,
+    .setAspectRect = SetAspectRect,
+    .restore = Restore,
+    .readBack = ReadBack,
+    .needsRestore = NeedsRestore,
+    .switchMode = SwitchMode,
+    .resize = Resize,
+    .aspectRect = AspectRect,
+    .setPow = SetPow,
+    .targetBegin = GlTargetBegin,
+    .targetStates = GlTargetStates,
+    .targetEnd = GlTargetEnd,
+    .targetActive = TargetActive,
+    .textureMemory = TextureMemory,
+    .geometry = Geometry,
+};
 
 }  // namespace
 

@@ -99,6 +99,7 @@ SpriteSurface* GlLoadSurface(void* device, const char* name, const uint8_t* byte
 void GlReleaseSurface(void* device, void* slot);
 uint32_t* GlLockSurface(void* device, SpriteSurface* surface, int* pitch, int* height);
 void GlUnlockSurface(void* device, SpriteSurface* surface);
+const uint32_t* GlPeekSurface(void* device, SpriteSurface* surface, int* pitch, int* height);
 int GlTableCreate(void* device, int count);
 void GlTableRelease(void* device);
 // Uploads a dirty store (making the GL texture first); GL thread.

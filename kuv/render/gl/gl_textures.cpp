@@ -165,6 +165,14 @@ uint32_t* GlLockSurface(void*, SpriteSurface* surface, int* pitch, int* height) 
   return slot->store.data();
 }
 
+const uint32_t* GlPeekSurface(void*, SpriteSurface* surface, int* pitch, int* height) {
+  auto* slot = surface ? static_cast<TextureSlot*>(surface->slot) : nullptr;
+  if (!slot || slot->store.empty()) return nullptr;
+  if (pitch) *pitch = slot->texWidth;
+  if (height) *height = slot->texHeight;
+  return slot->store.data();
+}
+
 void GlUnlockSurface(void*, SpriteSurface* surface) {
   if (auto* slot = surface ? static_cast<TextureSlot*>(surface->slot) : nullptr) slot->dirty.store(true);
 }

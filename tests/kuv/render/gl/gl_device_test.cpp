@@ -175,6 +175,18 @@ TEST_F(GlDeviceTest, WithThePowerOfTwoFlagAPngGetsARoundedStoreAndKeepsItsImageS
   EXPECT_EQ(img.At(10, 10), 0xFF10A0F0u);
   EXPECT_EQ(img.At(109, 69), 0xFF10A0F0u);
   EXPECT_EQ(img.At(110, 69), 0xFF000000u);  // the store's padding is not drawn
+  // Reading the sprite's sizes or testing a hit does not send the store again.
+  kuv::TextureSlot* slot = nullptr;
+  for (int i = 0; i < Gl()->capacity && !slot; ++i)
+    if (std::string(Gl()->slots[i].name) == "pic.png") slot = &Gl()->slots[i];
+  ASSERT_NE(slot, nullptr);
+  EXPECT_FALSE(slot->dirty.load());
+  KuvSpriteGetInfo(s, &info);
+  KuvSpriteHit(s, 20, 20, 1);
+  EXPECT_FALSE(slot->dirty.load());
+  KuvSpriteLock(s, nullptr, nullptr);
+  KuvSpriteUnlock(s);
+  EXPECT_TRUE(slot->dirty.load());
   KuvSpriteRelease(list_, s);
 }
 
