@@ -16,4 +16,5 @@
 #include "exports/font.h"
 #include "exports/sound.h"
 #include "exports/video.h"
+#include "exports/random.h"
 #include "exports/debug.h"
