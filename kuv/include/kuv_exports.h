@@ -16,5 +16,6 @@
 #include "exports/font.h"
 #include "exports/sound.h"
 #include "exports/video.h"
+#include "exports/anim.h"
 #include "exports/random.h"
 #include "exports/debug.h"
