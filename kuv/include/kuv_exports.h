@@ -17,5 +17,6 @@
 #include "exports/sound.h"
 #include "exports/video.h"
 #include "exports/anim.h"
+#include "exports/number.h"
 #include "exports/random.h"
 #include "exports/debug.h"
