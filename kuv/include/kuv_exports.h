@@ -19,4 +19,5 @@
 #include "exports/anim.h"
 #include "exports/number.h"
 #include "exports/random.h"
+#include "exports/thumbnail.h"
 #include "exports/debug.h"
