@@ -17,6 +17,7 @@
 #include "exports/sound.h"
 #include "exports/video.h"
 #include "exports/anim.h"
+#include "exports/button.h"
 #include "exports/number.h"
 #include "exports/random.h"
 #include "exports/thumbnail.h"
