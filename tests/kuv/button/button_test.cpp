@@ -170,6 +170,8 @@ struct ClickRig {
   void (*play)(uint32_t ms);
 };
 
+void PrintTo(const ClickRig& rig, std::ostream* os) { *os << rig.name; }
+
 KuvHandle FakeClick(FakeSounds& fake) { return fake.Make(300); }
 
 // Once the sound family exists, MixerClick puts the default sound calls
