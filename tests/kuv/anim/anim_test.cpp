@@ -3,16 +3,16 @@
 
 #include <vector>
 
-#include "tests/support/list_fixture.h"
+#include "tests/support/render_list_fixture.h"
 
 namespace {
 
 using Cells = std::vector<int>;
 
-class AnimTest : public ListTest {
+class AnimTest : public RenderListTest {
  protected:
   void SetUp() override {
-    ListTest::SetUp();
+    RenderListTest::SetUp();
     TestClock();
   }
   // The cell column (or row) the sprite shows, from its rect.

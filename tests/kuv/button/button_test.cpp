@@ -11,7 +11,7 @@
 #include "kuv/button/button_sound.h"
 #include "kuv/core/debug/trace.h"
 #include "kuv/core/system_core.h"
-#include "tests/support/list_fixture.h"
+#include "tests/support/render_list_fixture.h"
 
 namespace {
 
@@ -74,10 +74,10 @@ const kuv::ButtonSoundOps kFakeOps = {
     },
 };
 
-class ButtonTest : public ListTest {
+class ButtonTest : public RenderListTest {
  protected:
   void SetUp() override {
-    ListTest::SetUp();
+    RenderListTest::SetUp();
     TestClock();
     g_sounds = &sounds_;
     kuv::test::SetButtonSound(&kFakeOps);
@@ -85,7 +85,7 @@ class ButtonTest : public ListTest {
   void TearDown() override {
     kuv::test::SetButtonSound(nullptr);
     g_sounds = nullptr;
-    ListTest::TearDown();
+    RenderListTest::TearDown();
   }
 
   // A 20 x 10 button at (x, 0) with rows 0-5 of looks.

@@ -11,7 +11,7 @@
 
 #include "host/error.h"
 #include "kuv/render/render_list.h"
-#include "tests/support/list_fixture.h"
+#include "tests/support/render_list_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kCell = 10;
 constexpr int kHidden = -1;
 using Cells = std::vector<int>;
 
-class NumberTest : public ListTest {
+class NumberTest : public RenderListTest {
  protected:
   std::vector<KuvHandle> Row(int count, int priority = 100) {
     std::vector<KuvHandle> row;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/list_fixture.h"
+#include "tests/support/render_list_fixture.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -99,17 +99,17 @@ inline std::string Qim(const qimwrite::Picture& p, const qimwrite::BaseOptions& 
   return out;
 }
 
-class SpriteTest : public ListTest {
+class SpriteTest : public RenderListTest {
  protected:
   void SetUp() override {
-    ListTest::SetUp();
+    RenderListTest::SetUp();
     char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
   }
   void TearDown() override {
-    ListTest::TearDown();
+    RenderListTest::TearDown();
     fs::remove_all(root_);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }

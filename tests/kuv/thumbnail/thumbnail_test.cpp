@@ -9,7 +9,7 @@
 #include "kuv/core/system_core.h"
 #include "kuv/render/device.h"
 #include "kuv/render/render_list.h"
-#include "tests/support/list_fixture.h"
+#include "tests/support/render_list_fixture.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(ThumbnailBufferTest, EmptySizesWriteNothing) {
 // by the frame render, compared with the buffer forms of the device's own
 // read-back of the whole screen (drawing may round the codes). Flags bit 3
 // asks for the GPU device.
-class ThumbnailScreenTest : public ListTest, public testing::WithParamInterface<uint32_t> {
+class ThumbnailScreenTest : public RenderListTest, public testing::WithParamInterface<uint32_t> {
  protected:
   void SetUp() override {
     CoreTest::SetUp();

@@ -9,7 +9,7 @@
 #include "kuv/include/kuv.h"
 #include "tests/support/core_fixture.h"
 
-class ListTest : public CoreTest {
+class RenderListTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
