@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/core_fixture.h"
+#include "tests/support/render_list_fixture.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -99,25 +99,17 @@ inline std::string Qim(const qimwrite::Picture& p, const qimwrite::BaseOptions& 
   return out;
 }
 
-class SpriteTest : public CoreTest {
+class SpriteTest : public RenderListTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    StartupParams p = Defaults();
-    p.flags &= ~8u;  // pixels are read back from the software device
-    Start(&p);
-    list_ = KuvRenderInit();
-    ASSERT_NE(list_, 0u);
-    KuvRenderSetActive(list_);
+    RenderListTest::SetUp();
     char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
   }
   void TearDown() override {
-    KuvRenderSetActive(0);
-    KuvRenderUninit(list_);
-    CoreTest::TearDown();
+    RenderListTest::TearDown();
     fs::remove_all(root_);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }
@@ -134,7 +126,6 @@ class SpriteTest : public CoreTest {
     return out;
   }
 
-  KuvHandle list_ = 0;
   fs::path root_;
 };
 
