@@ -43,6 +43,19 @@ void DeviceGeometryOf(const Device& d, DeviceGeometry* out) {
   }
 }
 
+// The creation parameters every device record keeps, windowed at first.
+template <typename Device>
+void DeviceTakeParams(Device& d, const DeviceCreateParams& p) {
+  d.window = p.window;
+  d.clientWidth = p.clientWidth;
+  d.clientHeight = p.clientHeight;
+  d.virtualWidth = p.virtualWidth;
+  d.virtualHeight = p.virtualHeight;
+  d.modeWord = p.modeWord;
+  d.aspectMode = p.aspect;
+  d.windowed = 1;
+}
+
 struct RenderDeviceOps {
   void* (*create)(const DeviceCreateParams& params);
   void (*release)(void* device);

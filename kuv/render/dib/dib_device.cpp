@@ -152,14 +152,7 @@ void* Create(const DeviceCreateParams& params) {
     return nullptr;
   auto* d = new (std::nothrow) DibDevice;
   if (!d) return nullptr;
-  d->window = params.window;
-  d->clientWidth = params.clientWidth;
-  d->clientHeight = params.clientHeight;
-  d->virtualWidth = params.virtualWidth;
-  d->virtualHeight = params.virtualHeight;
-  d->modeWord = params.modeWord;
-  d->aspectMode = params.aspect;
-  d->windowed = 1;
+  DeviceTakeParams(*d, params);
   AspectRectCompute(true, d->clientWidth, d->clientHeight, d->virtualWidth, d->virtualHeight, d->aspectMode, 0, 0,
                     d->aspectRect);
   // The renderer: framebuffer and work buffer. calloc leaves untouched pages unmapped.

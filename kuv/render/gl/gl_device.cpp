@@ -183,16 +183,9 @@ void* Create(const DeviceCreateParams& params) {
     return nullptr;
   }
   ProcessorDetect();
-  d->window = params.window;
-  d->clientWidth = params.clientWidth;
-  d->clientHeight = params.clientHeight;
-  d->virtualWidth = params.virtualWidth;
-  d->virtualHeight = params.virtualHeight;
-  d->modeWord = params.modeWord;
-  d->aspectMode = params.aspect;
+  DeviceTakeParams(*d, params);
   d->filter = params.filter;
   d->secondFilter = params.secondFilter;
-  d->windowed = 1;
   ReadWindowRect(d);
   ComputeAspect(d);
   SelectPresentation(d);

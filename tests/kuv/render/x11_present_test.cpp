@@ -18,6 +18,7 @@
 #include "kuv/render/device.h"
 #include "kuv/core/test_seams.h"
 #include "tests/support/ppm.h"
+#include "tests/support/sprite_params.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
@@ -39,16 +40,8 @@ std::vector<Item> g_items;
 
 int DrawItem(void* device, void* object) {
   const Item& it = *static_cast<Item*>(object);
-  SpriteDrawParams p{};
-  p.surface = it.surface;
-  p.x = static_cast<float>(it.x);
-  p.y = static_cast<float>(it.y);
+  SpriteDrawParams p = SpriteParams(it.surface, static_cast<float>(it.x), static_cast<float>(it.y), it.mode, it.colour);
   p.rotationZ = static_cast<float>(it.rotation);
-  p.scaleX = p.scaleY = 1.0f;
-  p.srcRight = it.surface->width;
-  p.srcBottom = it.surface->height;
-  p.colour = it.colour;
-  p.renderMode = it.mode;
   kuv::CurrentDeviceOps()->drawSprite(device, p);
   return 1;
 }

@@ -22,6 +22,7 @@
 #include "kuv/render/render_list.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/ppm.h"
+#include "tests/support/sprite_params.h"
 
 struct Image {
   int width = 0, height = 0;
@@ -101,17 +102,7 @@ class DeviceTest : public CoreTest {
     return Surface(w, h, [colour](int, int) { return colour; });
   }
   static SpriteDrawParams Params(SpriteSurface* s, float x, float y, int mode = 1, uint32_t colour = 0xFFFFFFFF) {
-    SpriteDrawParams p{};
-    p.surface = s;
-    p.x = x;
-    p.y = y;
-    p.scaleX = p.scaleY = 1.0f;
-    p.srcRight = s->width;
-    p.srcBottom = s->height;
-    p.colour = colour;
-    p.renderMode = mode;
-    p.rotateResolution = 512.0f;
-    return p;
+    return SpriteParams(s, x, y, mode, colour);
   }
   // A node drawing p, behind those inserted before it.
   void Draw(const SpriteDrawParams& p) {

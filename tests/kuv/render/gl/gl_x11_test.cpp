@@ -17,6 +17,7 @@
 #include "kuv/render/device.h"
 #include "kuv/render/render_list.h"
 #include "tests/support/ppm.h"
+#include "tests/support/sprite_params.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
@@ -43,17 +44,8 @@ struct Item {
 
 int DrawItem(void* device, void* object) {
   const Item& it = *static_cast<Item*>(object);
-  SpriteDrawParams p{};
-  p.surface = it.surface;
-  p.x = static_cast<float>(it.x);
-  p.y = static_cast<float>(it.y);
+  SpriteDrawParams p = SpriteParams(it.surface, static_cast<float>(it.x), static_cast<float>(it.y), it.mode, 0xFFFFFFFF);
   p.rotationZ = static_cast<float>(it.rotation);
-  p.scaleX = p.scaleY = 1.0f;
-  p.srcRight = it.surface->width;
-  p.srcBottom = it.surface->height;
-  p.colour = 0xFFFFFFFF;
-  p.renderMode = it.mode;
-  p.rotateResolution = 512.0f;
   kuv::CurrentDeviceOps()->drawSprite(device, p);
   return 1;
 }
