@@ -4,10 +4,18 @@
 
 #include <cstdint>
 
+#include "pixel/filters.h"
+#include "pixel/tables.h"
+
 namespace comp {
 
-// Row k sums to 2^(k+1); tap j weighs the pixel at offset j - 8.
-extern const uint8_t BlurKernelTable[8][16];
+// The kernel table, gray-level map, inversion and both blurs are the pixel
+// library's, which the platform shares.
+using pixel::BlurCross5;
+using pixel::BlurKernelTable;
+using pixel::BlurSeparable16;
+using pixel::GrayToneMap;
+using pixel::InvertColor;
 
 // Copies `rows` runs of `stride` mask bytes into the alpha bytes of the
 // pixels starting at (x, y); both buffers have rows `stride` apart.
@@ -18,13 +26,6 @@ void AlphaFromMask(uint32_t* dst, int32_t x, int32_t y, int32_t stride, int32_t 
 // 255 below the threshold, a 31-step ramp down, then 0.
 void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows,
                     uint8_t threshold);
-
-// Colour from entry g of a 256 x 4-byte table (R, G, B in bytes 0-2), or the
-// gray level g itself when table is null. Alpha is kept.
-void GrayToneMap(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* table);
-
-// Inverts R, G, B of every pixel whose alpha is not 0.
-void InvertColor(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 
 void Premultiply(uint32_t* pixels, int32_t width, int32_t height);
 void Unpremultiply(uint32_t* pixels, int32_t width, int32_t height);
@@ -37,12 +38,5 @@ void StoreAveragePixel(uint32_t* out, uint32_t sumB, uint32_t sumG, uint32_t sum
 // above, left, centre, (unused), below left, below. dst may equal src.
 void WeightedAverage2x3(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
                         int32_t pitch, int32_t spare, const float weights[7]);
-
-// Two-pass 16-tap blur on premultiplied colour, level 0-7. dst may equal src.
-void BlurSeparable16(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
-                     int32_t pitch, int32_t spare, int32_t level);
-
-// Five-point blur of the interior, then the border copied from inside.
-void BlurCross5(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t pitch);
 
 }  // namespace comp

@@ -2,16 +2,21 @@
 // Pixels are 32-bit 0xAARRGGBB; 8-bit planes are one byte per pixel.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "pixel/scale.h"
+#include "pixel/tables.h"
+
 namespace comp {
 
-// sin(2*pi*k/512) as stored with six decimals; index modulo 512.
-const std::array<float, 512>& SineTable();
-// sin(2*pi*k/512) * 65536 truncated toward zero (16.16).
-const std::array<int32_t, 512>& SineTableFixed();
+// The sine tables and the scalers are the pixel library's, which the
+// platform shares.
+using pixel::ScaleBilinear8;
+using pixel::ScaleNearest;
+using pixel::ScaleNearest8;
+using pixel::SineTable;
+using pixel::SineTableFixed;
 
 // Processor-feature flag of this module's image routines: non-zero selects
 // the fast paths. Each deliverable sets its own copy (the game never does).
@@ -25,13 +30,8 @@ void WaveDistort(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint3
 void RotateImage(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src,
                  int32_t srcWidth, int32_t srcHeight, int32_t angle);
 
+// Bilinear scaling, rounded in stages when CpuHasMmx is set, else exactly.
 void ScaleBilinear(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src,
-                   int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY);
-void ScaleNearest(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src,
-                  int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY);
-void ScaleBilinear8(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t* src,
-                    int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY);
-void ScaleNearest8(uint8_t* dst, int32_t dstWidth, int32_t dstHeight, const uint8_t* src,
                    int32_t srcWidth, int32_t srcHeight, float scaleX, float scaleY);
 
 struct PixelRect {

@@ -11,14 +11,6 @@ namespace {
 // angle carries no meaning; such calls draw nothing.
 constexpr float kMaxAngle = 16777216.0f;
 
-// Truncation toward zero into int32, refusing NaN and out-of-range values
-// (their conversion would be undefined).
-bool TruncToInt32(float f, int32_t* out) {
-    if (!(std::fabs(f) < 2147483648.0f)) return false;
-    *out = static_cast<int32_t>(f);
-    return true;
-}
-
 }  // namespace
 
 bool ComputeTransform(const BlendParams& p, int64_t w, int64_t h, int32_t dstX, int32_t dstY,

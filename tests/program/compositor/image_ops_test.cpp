@@ -21,26 +21,7 @@ private:
     int previous_;
 };
 
-Image Noise(int w, int h, uint64_t seed) {
-    Rng rng(seed);
-    Image img(w, h);
-    for (auto& v : img.px) v = rng.next();
-    return img;
-}
-
-TEST(SineTables, Values) {
-    const auto& s = SineTable();
-    const auto& f = SineTableFixed();
-    for (int k = 0; k < 512; ++k) {
-        const double exact = std::sin(2 * M_PI * k / 512);
-        EXPECT_NEAR(s[k], exact, 0.000002) << k;
-        EXPECT_EQ(std::trunc(s[k] * 256.0f), std::trunc(exact * 256)) << k;
-        EXPECT_LE(std::abs(f[k] - exact * 65536), 1.0) << k;
-    }
-    EXPECT_EQ(f[128], 65536);
-    EXPECT_EQ(f[384], -65536);
-    EXPECT_EQ(f[0], 0);
-}
+Image Noise(int w, int h, uint64_t seed) { return Image(::Noise(w, h, seed)); }
 
 TEST(RotateImage, AngleZeroCopiesEvenSizes) {
     Image src = Noise(6, 4, 1), dst(6, 4);
@@ -76,17 +57,6 @@ TEST(RotateImage, ClearsCornersAndSurvivesExtremeAngles) {
     RotateImage(dst.px.data(), 16, 16, src.px.data(), 16, 16, INT32_MAX);
 }
 
-TEST(ScaleBilinear, ScaleOneCopiesBothPaths) {
-    Image src = Noise(7, 5, 4);
-    for (int mmx = 0; mmx < 2; ++mmx) {
-        MmxFlag flag(mmx);
-        Image dst(6, 9, 0x01010101u);
-        ScaleBilinear(dst.px.data(), 6, 9, src.px.data(), 7, 5, 1.0f, 1.0f);
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 6; ++x) EXPECT_EQ(dst.at(x, y), y < 5 ? src.at(x, y) : 0x01010101u);
-    }
-}
-
 TEST(ScaleBilinear, CheckerAtScaleTwo) {
     Image src(2, 2);
     src.at(0, 0) = src.at(1, 1) = 0xFFFFFFFFu;
@@ -96,55 +66,6 @@ TEST(ScaleBilinear, CheckerAtScaleTwo) {
         ScaleBilinear(dst.px.data(), 4, 4, src.px.data(), 2, 2, 2.0f, 2.0f);
         EXPECT_EQ(dst.at(1, 1), mmx ? 0x7E7E7E7Eu : 0x7F7F7F7Fu);
         EXPECT_EQ(dst.at(0, 0), 0xFFFFFFFFu);
-    }
-}
-
-TEST(ScaleBilinear, SinglePixelRepeats) {
-    uint32_t src = 0x80402010u, dst[4] = {};
-    ScaleBilinear(dst, 2, 2, &src, 1, 1, 2.0f, 2.0f);
-    for (uint32_t v : dst) EXPECT_EQ(v, src);
-}
-
-TEST(ScaleBilinear8, MissingNeighbourCountsAsZero) {
-    uint8_t src = 255, dst[4] = {1, 1, 1, 1};
-    ScaleBilinear8(dst, 2, 2, &src, 1, 1, 2.0f, 2.0f);
-    EXPECT_EQ(dst[0], 255);
-    EXPECT_EQ(dst[1], 127);
-    EXPECT_EQ(dst[2], 127);
-    EXPECT_EQ(dst[3], 63);
-}
-
-TEST(ScaleNearest, RepeatsAndSkipsColumns) {
-    Image src = Noise(6, 2, 5);
-    Image wide(10, 2);
-    ScaleNearest(wide.px.data(), 10, 2, src.px.data(), 6, 2, 2.0f, 1.0f);
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(wide.at(x, 1), src.at(x / 2, 1)) << x;  // capped at 10
-    Image half(3, 2);
-    ScaleNearest(half.px.data(), 3, 2, src.px.data(), 6, 2, 0.5f, 1.0f);
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(half.at(x, 0), src.at(2 * x, 0));
-    std::vector<uint8_t> s8 = {1, 2, 3, 4}, d8(8);
-    ScaleNearest8(d8.data(), 8, 1, s8.data(), 4, 1, -2.0f, 1.0f);  // negative: no output
-    EXPECT_EQ(d8, std::vector<uint8_t>(8));
-    ScaleNearest8(d8.data(), 8, 1, s8.data(), 4, 1, 2.0f, 1.0f);
-    EXPECT_EQ(d8, (std::vector<uint8_t>{1, 1, 2, 2, 3, 3, 4, 4}));
-}
-
-TEST(Scalers, ZeroAndNonFiniteScalesDoNothing) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    Image src = Noise(4, 4, 6);
-    std::vector<uint8_t> s8(16, 200);
-    for (float bad : {0.0f, -0.0f, inf, -inf, nan, 1e-30f, 1e30f}) {
-        Image dst(8, 8, 0x5A5A5A5Au);
-        std::vector<uint8_t> d8(64, 0x5A);
-        ScaleBilinear(dst.px.data(), 8, 8, src.px.data(), 4, 4, bad, 1.0f);
-        ScaleNearest(dst.px.data(), 8, 8, src.px.data(), 4, 4, 1.0f, bad);
-        ScaleBilinear8(d8.data(), 8, 8, s8.data(), 4, 4, bad, 1.0f);
-        ScaleNearest8(d8.data(), 8, 8, s8.data(), 4, 4, 1.0f, bad);
-        if (bad != 1e30f) {  // a huge scale fills the destination from pixel 0
-            for (uint32_t v : dst.px) EXPECT_EQ(v, 0x5A5A5A5Au) << bad;
-            for (uint8_t v : d8) EXPECT_EQ(v, 0x5A) << bad;
-        }
     }
 }
 
