@@ -8,13 +8,13 @@
 
 // An owned image with a PixelImage view of it.
 struct Image : PixelBuffer {
-    using PixelBuffer::PixelBuffer;
-    explicit Image(PixelBuffer b) : PixelBuffer(std::move(b)) {}
-    comp::PixelImage view() { return {px.data(), w, h, pitch}; }
+  using PixelBuffer::PixelBuffer;
+  explicit Image(PixelBuffer b) : PixelBuffer(std::move(b)) {}
+  comp::PixelImage view() { return {px.data(), w, h, pitch}; }
 };
 
 inline comp::BlendParams DefaultParams() {
-    comp::BlendParams p;
-    comp::BlendParamsInit(&p);
-    return p;
+  comp::BlendParams p;
+  comp::BlendParamsInit(&p);
+  return p;
 }
