@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/core_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -107,16 +108,14 @@ class SpriteTest : public CoreTest {
     list_ = KuvRenderInit();
     ASSERT_NE(list_, 0u);
     KuvRenderSetActive(list_);
-    char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
   }
   void TearDown() override {
     KuvRenderSetActive(0);
     KuvRenderUninit(list_);
     CoreTest::TearDown();
-    fs::remove_all(root_);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }
 
@@ -133,6 +132,7 @@ class SpriteTest : public CoreTest {
   }
 
   KuvHandle list_ = 0;
+  TempFolder folder_{"kuv_sprite"};
   fs::path root_;
 };
 
