@@ -21,7 +21,7 @@ int RunGame(const std::string& runtimeDir, std::string* output) {
 }
 
 TEST(RealGame, RunsWritesConfigDatAndKeepsToOneInstance) {
-  TempDir runtime;
+  TempFolder runtime;
   std::string out;
   ASSERT_EQ(RunGame(runtime.path(), &out), 0) << out;
   std::string config = ReadBytes(std::string(KUV_RUN_DIR) + "/save/config.dat");
