@@ -12,6 +12,7 @@
 #include "host/error.h"
 #include "kuv/render/render_list.h"
 #include "tests/support/render_list_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -117,8 +118,9 @@ TEST_F(NumberTest, RowsArePlacedFromTheLeftmostDigitAtDepthZero) {
 
 TEST_F(NumberTest, CreateLoadsHiddenSpritesAndLeavesNullsForFailedLoads) {
   namespace fs = std::filesystem;
-  char tmpl[] = "/tmp/kuv_number_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  TempFolder folder("kuv_number");
+  ASSERT_FALSE(folder.path().empty());
+  const char* tmpl = folder.path().c_str();
   // An uncompressed 32-bit TGA of 140 x 10 pixels.
   std::string tga(18, '\0');
   tga[2] = 2;
@@ -142,7 +144,6 @@ TEST_F(NumberTest, CreateLoadsHiddenSpritesAndLeavesNullsForFailedLoads) {
   EXPECT_EQ(KuvNumberCreate(list_, "none.tga", missing.data(), 2, 7), 0);
   EXPECT_EQ(missing, (std::vector<KuvHandle>{0, 0}));
   EXPECT_EQ(host::GetLastError(), host::kErrorInvalidHandle);
-  fs::remove_all(tmpl);
 }
 
 TEST_F(NumberTest, PlaceCountsDigitsWithoutTheSign) {

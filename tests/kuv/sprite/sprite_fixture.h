@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/render_list_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -103,14 +104,9 @@ class SpriteTest : public RenderListTest {
  protected:
   void SetUp() override {
     RenderListTest::SetUp();
-    char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
-  }
-  void TearDown() override {
-    RenderListTest::TearDown();
-    fs::remove_all(root_);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }
 
@@ -126,6 +122,7 @@ class SpriteTest : public RenderListTest {
     return out;
   }
 
+  TempFolder folder_{"kuv_sprite"};
   fs::path root_;
 };
 

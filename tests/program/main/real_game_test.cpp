@@ -22,7 +22,7 @@ int RunGame(const std::string& runtimeDir, std::string* output, const std::strin
 }
 
 TEST(RealGame, RunsWritesConfigDatAndKeepsToOneInstance) {
-  TempDir runtime;
+  TempFolder runtime;
   std::string out;
   ASSERT_EQ(RunGame(runtime.path(), &out), 0) << out;
   std::string config = ReadBytes(std::string(KUV_RUN_DIR) + "/save/config.dat");
@@ -39,7 +39,7 @@ TEST(RealGame, RunsWritesConfigDatAndKeepsToOneInstance) {
 // GL (the device has no fall-back: a start without it fails); "/DIB" takes
 // the software device.
 TEST(RealGame, StartsOnTheGpuDeviceByDefaultAndOnTheSoftwareDeviceWithDib) {
-  TempDir runtime;
+  TempFolder runtime;
   std::string out;
   ASSERT_EQ(RunGame(runtime.path(), &out), 0) << out;
   EXPECT_NE(out.find("Direct3D mode -> OK"), std::string::npos) << out;
