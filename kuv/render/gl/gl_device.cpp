@@ -158,7 +158,9 @@ int Reset(GlDevice* d) {
 
 void Rebuild(GlDevice* d) {
   if (!d->rebuild.exchange(false)) return;
-  if (!MakeTargets(d)) d->lost = 1;
+  // Targets that cannot be made now are tried again at the next frame.
+  d->lost = MakeTargets(d) ? 0 : 1;
+  if (d->lost) d->rebuild.store(true);
   LoadBicubic(d);
   ComputeAspect(d);
   GlComposeQuad(d->composeQuad, d->aspectRect, d->render.width, d->render.height, d->virtualWidth, d->virtualHeight);
@@ -303,10 +305,10 @@ int BeginFrame(void* device) {
   GlDevice* d = Dev(device);
   // A context held by a thread that was given up on cannot be bound: the
   // frame is skipped rather than drawn with no context.
-  if (d->lost || !GlBind(d)) return 0;
+  if (!GlBind(d)) return 0;
   GlDeleteQueued(d);
   Rebuild(d);
-  if (!d->render.fbo) return 0;
+  if (d->lost || !d->render.fbo) return 0;
   QueryFreeMemory();
   SystemCore* core = Core();
   const uint32_t clear = core ? core->clearColour : kClearColour;
@@ -398,13 +400,10 @@ int SetAspectRect(void* device, int mode) {
 }
 
 // GL loses no device: the context stays usable whatever the window does.
-// Targets that could not be rebuilt are tried again at the next frame.
 int Restore(void* device) {
   GlDevice* d = Dev(device);
   DebuggerWrite("Reset -> start : Kuv3DDeviceRestore\n");
   DebuggerWrite("Reset -> not lost\n");
-  if (d->lost) d->rebuild.store(true);
-  d->lost = 0;
   DebuggerWrite("Reset -> end : Kuv3DDeviceRestore\n");
   return 0;
 }
@@ -423,7 +422,7 @@ int ReadBack(void* device, uint32_t* out, int width, int height) {
   return 1;
 }
 
-int NeedsRestore(void* device) { return Dev(device)->lost; }
+int NeedsRestore(void*) { return 0; }
 
 int SwitchMode(void* device, int fullScreen, const int32_t monitorRect[4]) {
   GlDevice* d = Dev(device);
