@@ -400,8 +400,7 @@ int SetAspectRect(void* device, int mode) {
 }
 
 // GL loses no device: the context stays usable whatever the window does.
-int Restore(void* device) {
-  GlDevice* d = Dev(device);
+int Restore(void*) {
   DebuggerWrite("Reset -> start : Kuv3DDeviceRestore\n");
   DebuggerWrite("Reset -> not lost\n");
   DebuggerWrite("Reset -> end : Kuv3DDeviceRestore\n");
