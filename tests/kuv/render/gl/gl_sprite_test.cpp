@@ -155,6 +155,26 @@ TEST_F(GlSpriteTest, SkewXOf64UnitsShearsByHalfTheHeightEachWay) {
   EXPECT_NEAR(firstLit(398), 300 - 48, 1);
 }
 
+// The transitions' entry: a normal alpha draw of a rect of the surface.
+TEST_F(GlSpriteTest, DrawSurfaceDrawsARectScaledAndBlendedNormally) {
+  Background();
+  SpriteSurface* s = Surface(20, 20, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0x800000FFu; });
+  nodes_.push_back(std::make_unique<Node>());
+  nodes_.back()->draw = [this, s] {
+    const float pos[3] = {100, 100, 0}, scale[2] = {2, 2}, rotation[3] = {0, 0, 0};
+    const int32_t rect[4] = {5, 0, 15, 10};
+    return kuv::GlDrawSurface(Gl(), s, pos, rect, scale, rotation, 0xFFFFFFFFu);
+  };
+  ASSERT_NE(KuvRenderInsert(list_, nodes_.back().get(), RunNode, 0), nullptr);
+  const Image img = FrameAndScreen();
+  // The 10 x 10 rect doubled about its centre (105, 105): 95 .. 115.
+  EXPECT_EQ(img.At(96, 96), 0xFFFF0000u);
+  EXPECT_NEAR(Chan(img.At(114, 114), 0), 192, 1);
+  EXPECT_EQ(img.At(94, 96), kGrey);
+  EXPECT_EQ(img.At(116, 114), kGrey);
+  EXPECT_EQ(kuv::GlDrawSurface(Gl(), nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+}
+
 TEST_F(GlSpriteTest, TheCameraMovesEverySpriteDrawnAfterIt) {
   Draw(Params(Solid(10, 10, 0xFFFFFFFFu), 600, 300));
   EXPECT_EQ(FrameAndScreen().At(605, 305), 0xFFFFFFFFu);
