@@ -1,5 +1,7 @@
 #include "program/main/startup.h"
 
+#include "program/main/modules.h"
+
 #include <cstring>
 #include <new>
 
@@ -320,6 +322,7 @@ int AdvGameMain(const StartupEnvironment& e) {
 
   s.started = 1;
   s.startValue = 1;
+  AdvModulesInstall();
   if (!Kuv().KuvInit(&params)) return 0;
 
   AdvArchiveDataLoad();

@@ -109,11 +109,11 @@ int AdvMainInit(GameContext* ctx) {
   }
   if (!SaveStateInit(ctx)) return InitFailed("saveload initialize error");
   AdvScriptReset(ctx);
-  hooks.graphicDataLoad(ctx);
+  hooks.graphic.dataLoad(ctx);
 
-  KuvHandle list = hooks.renderInit();
+  KuvHandle list = kuv.KuvRenderInit();
   if (!list) return InitFailed("render init error");
-  hooks.renderSetActive(list);
+  kuv.KuvRenderSetActive(list);
   ctx->renderList = list;
 
   ctx->taggedList = kuv.KuvListCreate();
@@ -123,7 +123,7 @@ int AdvMainInit(GameContext* ctx) {
 
   g_voice.packed = VoicePackOpens() ? 1 : 0;
   g_voice.prefixLength = int32_t(std::strlen(kVoicePackPrefix));
-  hooks.bgvChannelsInit(ctx);
+  hooks.sound.bgvChannelsInit(ctx);
 
   // What the debug windows show (debug mode only).
   ScriptVars& v = ctx->vars;
@@ -153,14 +153,14 @@ void AdvMainUpdate(GameContext* ctx) {
   if (kuv.IsMovie()) return;
   kuv.KuvFrameRateSet(AdvSkipIs(ctx) ? -1 : kGameFps);
   ctx->state.keyPushLog |= kuv.KuvInputGetKeyPush();
-  hooks.graphicClearFrameChannels(ctx);
+  hooks.graphic.clearFrameChannels(ctx);
   AdvScheduler(ctx);
-  hooks.soundUpdate(ctx);
-  hooks.actionUpdate(ctx);
-  hooks.animUpdate(ctx);
-  hooks.graphicUpdate(ctx);
-  hooks.followersUpdate(ctx);
-  hooks.graphicApplyAll(ctx);
+  hooks.sound.update(ctx);
+  hooks.action.update(ctx);
+  hooks.anim.update(ctx);
+  hooks.graphic.update(ctx);
+  hooks.graphic.followersUpdate(ctx);
+  hooks.graphic.applyAll(ctx);
 }
 
 void AdvStartTaskRelease(void* data) {
@@ -188,17 +188,15 @@ void AdvStartTaskRelease(void* data) {
 void AdvMainRelease(GameContext* ctx) {
   KuvApi& kuv = Kuv();
   EngineHooks& hooks = AdvEngineHooks();
-  hooks.textRelease(ctx);
-  hooks.buttonReleaseAll(ctx);
-  hooks.seReleaseAll(ctx);
-  hooks.bgmRelease(ctx);
-  hooks.voiceRelease(ctx);
-  hooks.actionRelease(ctx);
-  hooks.graphicReset(ctx);
-  hooks.animReleaseAll(ctx);
-  hooks.selectRelease(ctx);
+  hooks.text.release(ctx);
+  hooks.buttons.releaseAll(ctx);
+  AdvSoundChannelsRelease(ctx);
+  hooks.action.release(ctx);
+  hooks.graphic.reset(ctx);
+  hooks.anim.releaseAll(ctx);
+  hooks.select.release(ctx);
   AdvTaggedListFreeAll(ctx);
-  hooks.playerNameClose(ctx);
+  hooks.playerName.close(ctx);
 
   SaveState& save = ctx->save;
   FreeBlock(save.thumbPixels);
@@ -214,7 +212,7 @@ void AdvMainRelease(GameContext* ctx) {
     kuv.KuvListRelease(ctx->fileHandleList);
     ctx->fileHandleList = nullptr;
   }
-  hooks.graphicDataRelease(ctx);
+  hooks.graphic.dataRelease(ctx);
   if (ctx->taggedList) {
     kuv.KuvListRelease(ctx->taggedList);
     ctx->taggedList = nullptr;
@@ -225,6 +223,6 @@ void AdvMainRelease(GameContext* ctx) {
 
 void AdvMainRenderRelease(GameContext* ctx) {
   if (!ctx->renderList) return;
-  AdvEngineHooks().renderUninit(ctx->renderList);
+  Kuv().KuvRenderUninit(ctx->renderList);
   ctx->renderList = 0;
 }

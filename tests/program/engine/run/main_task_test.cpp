@@ -207,7 +207,7 @@ TEST(BackgroundRun, IsNotStartedWhileSkippingOrWithEffectsOff) {
       return 1;
     };
     if (effectsOff) {
-      AdvEngineHooks().effectEnableIs = [] { return 0; };
+      AdvEngineHooks().platform.effectEnableIs = [] { return 0; };
     } else {
       t.ctx->state.skipOn = 1;
     }
@@ -262,7 +262,7 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   AdvCopyField(AdvStartupSettings().saveFolder, kSaveFolderSize, save.path());
   AdvStartupSettings().started = 1;
   AdvStartupSettings().startValue = 7;
-  InstallRecordingHooks();
+  InstallRecordingHooks(kuv);
   LifeCycle::data = nullptr;
   LifeCycle::ended = 0;
   LifeCycle::renderReleasedWhileRunning = 0;
@@ -281,9 +281,8 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   kuv.table.KuvTaskSetTaskData = [](KuvHandle task) { EXPECT_EQ(task, 0x10005u); };
   kuv.table.KuvEnd = [] { LifeCycle::ended = 1; };
   kuv.table.IsSystemEnd = [] { return LifeCycle::ended; };
-  AdvEngineHooks().renderInit = [] { return KuvHandle(0x20001); };
-  AdvEngineHooks().renderUninit = [](KuvHandle list) {
-    EXPECT_EQ(list, 0x20001u);
+  kuv.table.KuvRenderUninit = [](KuvHandle list) {
+    EXPECT_EQ(list, kRenderList);
     if (!LifeCycle::releasing) ++LifeCycle::renderReleasedWhileRunning;
   };
 
@@ -294,7 +293,7 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   AdvStartTaskInit(gs);
   EXPECT_EQ(LifeCycle::ended, 0);
   EXPECT_EQ(gs->startValue, 7);
-  EXPECT_EQ(gs->ctx.renderList, 0x20001u);
+  EXPECT_EQ(gs->ctx.renderList, kRenderList);
   EXPECT_TRUE(host::PathExists(save.path() + "/system.dat")) << "defaults are written when there is none";
 
   int frames = 0;
