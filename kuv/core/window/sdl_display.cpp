@@ -344,6 +344,10 @@ bool Open(const StartupParams& p) {
   // Clicks that activate the window count as clicks, as on the system.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window surface is a plain framebuffer: SDL starts no GL context of
+  // its own for it, which would be current on the UI thread only and fail
+  // the game thread's presents.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (p.style & 0x00040000u) flags |= SDL_WINDOW_RESIZABLE;          // sizing frame

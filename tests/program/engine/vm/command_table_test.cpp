@@ -99,4 +99,28 @@ TEST(CommandTable, PlaceholdersPopTheirArgumentsTraceAndLetTheScriptGoOn) {
   EXPECT_TRUE(s.Traced(0, SJ("内部エラー code = [0x00020002]")));
 }
 
+// Commands whose argument cells hold a ';' inside parentheses: the script
+// pushes every argument the command pops, and nothing is left behind.
+TEST(CommandTable, ArgumentsPushedAsTheListCountsThemLeaveTheStackEmpty) {
+  const struct {
+    const char* name;
+    int argc;
+    const char* call;    // as the builder writes it
+    const char* pushes;  // the same by hand
+  } cases[] = {
+      {"set_se_info", 4, "set_se_info 2, file(SE), 80, 1", "push 1\npush 80\npush 0\npush 2\ncall set_se_info"},
+      {"set_cursor", 3, "set_cursor file(ARROW), 3, 4", "push 4\npush 3\npush 0\ncall set_cursor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CommandFindByName(c.name)->argc, c.argc);
+    for (const char* form : {c.call, c.pushes}) {
+      VmScript s(std::string(form) + "\nmov W1, 1\n");
+      s.Frame();
+      EXPECT_EQ(s.W(1), 1) << form;
+      EXPECT_EQ(s.ctx->vars.argIndex, 0) << form;
+    }
+  }
+}
+
 }  // namespace
