@@ -281,7 +281,6 @@ int AdvGameMain(const StartupEnvironment& e) {
   Kuv().KuvDefaultCreate(&params);
   params.instance = 0;
   params.startCallback = AdvStartCallback;
-  params.endCallback = AdvEndCallback;
   WindowSizeRow row = AdvWindowSizeRow(s.windowSizeIndex);
   params.width = row.width;
   params.height = row.height;

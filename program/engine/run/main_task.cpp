@@ -31,13 +31,6 @@ int InitFailed(const char* trace) {
   return kMainInitFailed;
 }
 
-// Once the end is requested on the game thread, no frame follows: what needs
-// this thread's render context is released now, not at the release on the UI
-// thread.
-void ReleaseRenderIfEnding(GameContext* ctx) {
-  if (Kuv().IsSystemEnd()) AdvMainRenderRelease(ctx);
-}
-
 bool SaveStateInit(GameContext* ctx) {
   KuvApi& kuv = Kuv();
   SaveState& save = ctx->save;
@@ -82,10 +75,6 @@ int AdvStartCallback() {
   return 1;
 }
 
-void AdvEndCallback(void* firstTaskData) {
-  if (firstTaskData) AdvMainRenderRelease(&StateOf(firstTaskData)->ctx);
-}
-
 void AdvStartTaskInit(void* data) {
   GameState* gs = StateOf(data);
   if (!AdvSystemFileLoad(gs)) {
@@ -97,7 +86,6 @@ void AdvStartTaskInit(void* data) {
   AdvMainInit(&gs->ctx);
   // The first instruction runs in the next frame.
   Kuv().KuvTaskChangeNext(AdvStartTaskUpdate);
-  ReleaseRenderIfEnding(&gs->ctx);
 }
 
 int AdvMainInit(GameContext* ctx) {
@@ -137,11 +125,7 @@ int AdvMainInit(GameContext* ctx) {
   return 0;
 }
 
-void AdvStartTaskUpdate(void* data) {
-  GameContext* ctx = &StateOf(data)->ctx;
-  AdvMainUpdate(ctx);
-  ReleaseRenderIfEnding(ctx);
-}
+void AdvStartTaskUpdate(void* data) { AdvMainUpdate(&StateOf(data)->ctx); }
 
 void AdvMainUpdate(GameContext* ctx) {
   KuvApi& kuv = Kuv();
@@ -217,12 +201,11 @@ void AdvMainRelease(GameContext* ctx) {
     kuv.KuvListRelease(ctx->taggedList);
     ctx->taggedList = nullptr;
   }
-  AdvMainRenderRelease(ctx);
+  // The game thread has left the render lock by now: the list goes here, on
+  // the UI thread, never inside the frame whose walk holds its lock.
+  if (ctx->renderList) {
+    kuv.KuvRenderUninit(ctx->renderList);
+    ctx->renderList = 0;
+  }
   AdvScriptImagesRelease(ctx);
-}
-
-void AdvMainRenderRelease(GameContext* ctx) {
-  if (!ctx->renderList) return;
-  Kuv().KuvRenderUninit(ctx->renderList);
-  ctx->renderList = 0;
 }

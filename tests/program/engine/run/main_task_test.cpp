@@ -236,7 +236,7 @@ TEST(BackgroundRun, APostThatFailsGivesTheScriptBack) {
 struct LifeCycle {
   static inline GameState* data = nullptr;
   static inline int ended = 0;
-  static inline int renderReleasedWhileRunning = 0;
+  static inline int renderReleases = 0;
   static inline bool releasing = false;
 };
 
@@ -265,7 +265,7 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   InstallRecordingHooks(kuv);
   LifeCycle::data = nullptr;
   LifeCycle::ended = 0;
-  LifeCycle::renderReleasedWhileRunning = 0;
+  LifeCycle::renderReleases = 0;
   LifeCycle::releasing = false;
   kuv.table.KuvTaskCreate = [](TaskFunc next, TaskFunc release, int size, void** out, int flags, KuvHandle,
                                const char* name) -> KuvHandle {
@@ -283,7 +283,8 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   kuv.table.IsSystemEnd = [] { return LifeCycle::ended; };
   kuv.table.KuvRenderUninit = [](KuvHandle list) {
     EXPECT_EQ(list, kRenderList);
-    if (!LifeCycle::releasing) ++LifeCycle::renderReleasedWhileRunning;
+    EXPECT_TRUE(LifeCycle::releasing) << "not inside a frame, whose walk holds the list's lock";
+    ++LifeCycle::renderReleases;
   };
 
   ASSERT_EQ(AdvStartCallback(), 1);
@@ -304,11 +305,13 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   }
   EXPECT_EQ(LifeCycle::ended, 1);
   EXPECT_GE(frames, 4) << "the wait spans frames";
-  EXPECT_EQ(LifeCycle::renderReleasedWhileRunning, 1) << "the render list goes on the game thread";
-  EXPECT_EQ(gs->ctx.renderList, 0u);
+  EXPECT_EQ(LifeCycle::renderReleases, 0);
+  EXPECT_EQ(gs->ctx.renderList, kRenderList);
 
   LifeCycle::releasing = true;
   AdvStartTaskRelease(gs);
+  EXPECT_EQ(LifeCycle::renderReleases, 1) << "the release frees the render list";
+  EXPECT_EQ(gs->ctx.renderList, 0u);
   EXPECT_EQ(gs->ctx.vars.systemMemory[4], 99) << "the last-process routine ran";
   std::string bytes;
   ASSERT_TRUE(host::ReadWholeFile(save.path() + "/system.dat", bytes));
