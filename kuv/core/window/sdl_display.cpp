@@ -117,6 +117,29 @@ void ReportGeometry() {
   SendToWindow(kWmSize, kSizeRestored, PackPoint(w, h));
 }
 
+// SDL video, and with it the display connection, is opened once for the
+// desktop queries and the window and kept until the window closes. An X
+// server drops a client that connects while it is still retiring one that
+// has just hung up, so the connection is never closed and reopened within a
+// start.
+std::mutex g_videoMutex;
+bool g_videoHeld = false;
+
+bool HoldVideo() {
+  std::lock_guard<std::mutex> lock(g_videoMutex);
+  if (g_videoHeld || SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  g_videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return g_videoHeld;
+}
+
+void ReleaseVideo() {
+  std::lock_guard<std::mutex> lock(g_videoMutex);
+  if (!g_videoHeld) return;
+  g_videoHeld = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool TouchMouse(uint32_t which) { return which == SDL_TOUCH_MOUSEID; }
 
 // Mouse messages from touch carry the pen/touch signature.
@@ -283,12 +306,8 @@ bool Headless() {
 }
 
 DesktopRect Desktop() {
-  bool ownVideo = !SDL_WasInit(SDL_INIT_VIDEO);
-  if (ownVideo) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return DesktopRect{0, 0, 1920, 1080, false};
-  }
   DesktopRect d{0, 0, 1920, 1080, false};
+  if (!HoldVideo()) return d;
   SDL_Rect r;
   if (!Headless() && SDL_GetDisplayBounds(0, &r) == 0) {
     d.width = r.x + r.w;
@@ -300,7 +319,6 @@ DesktopRect Desktop() {
       if (r.y < d.originY) d.originY = r.y;
     }
   }
-  if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return d;
 }
 
@@ -352,6 +370,7 @@ bool Open(const StartupParams& p) {
   g_sdlWindow = SDL_CreateWindow(title.c_str(), p.x, p.y, p.width, p.height, flags);
   if (!g_sdlWindow) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    ReleaseVideo();
     return false;
   }
   if (p.flags & 4)
@@ -379,6 +398,7 @@ void Close() {
   g_sdlWindow = nullptr;
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  ReleaseVideo();
 }
 
 bool IsOpen() { return g_sdlWindow != nullptr; }
