@@ -15,6 +15,7 @@ namespace {
 
 SDL_Window* g_sdlWindow = nullptr;
 std::atomic<bool> g_devicePresents{false};
+std::mutex g_surfaceMutex;
 
 // Key state. Left and right modifiers are kept apart (bits 32-34 for the
 // right ones) so that letting go of one does not clear the other.
@@ -461,6 +462,7 @@ void SetTrackSizes(int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) {
 }
 
 void PresentClear(uint32_t argb) {
+  std::unique_lock<std::mutex> lock = LockWindowSurface();
   if (!g_sdlWindow || g_devicePresents.load()) return;
   if (!(SDL_GetWindowFlags(g_sdlWindow) & SDL_WINDOW_SHOWN)) return;
   SDL_Surface* s = SDL_GetWindowSurface(g_sdlWindow);
@@ -471,6 +473,8 @@ void PresentClear(uint32_t argb) {
 }
 
 void SetDevicePresents(bool devicePresents) { g_devicePresents.store(devicePresents); }
+
+std::unique_lock<std::mutex> LockWindowSurface() { return std::unique_lock<std::mutex>(g_surfaceMutex); }
 
 void ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 

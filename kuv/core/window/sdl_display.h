@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "kuv/include/kuv.h"
 #include "kuv/core/subsystems.h"
@@ -62,6 +63,9 @@ void SetTrackSizes(int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
 // takes this over once it draws into the window.
 void PresentClear(uint32_t argb);
 void SetDevicePresents(bool devicePresents);
+// The window surface is filled by the UI thread until the device's first
+// present and by the game thread after it: whoever touches it holds this.
+std::unique_lock<std::mutex> LockWindowSurface();
 
 // Mouse cursor (UI thread).
 void ShowCursor(bool show);
