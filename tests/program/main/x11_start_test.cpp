@@ -9,16 +9,21 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/clock.h"
-#include "tests/program/main/startup_fixture.h"
+#include "tests/support/temp_folder.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct GameRun {
   int exitCode = -1;  // -1: killed or crashed
@@ -58,7 +63,10 @@ GameRun RunGame(const std::string& folder, std::vector<std::string> env, uint32_
     host::SleepMs(5);
   }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.output += ReadBytes(log);
+  std::ifstream in(log, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.output += text.str();
   return run;
 }
 
@@ -67,7 +75,7 @@ TEST(X11Start, TwentyStartsInARowAllRunToTheirEnd) {
   if (!server.Ready()) GTEST_SKIP() << "no Xvfb could be started";
 
   // A game folder of its own, its save folder made by one headless run.
-  TempDir home, game;
+  TempFolder home, game;
   for (const char* item : {"Game", "dll", "data", "Script.src", "Text.dat", "File.dat", "Mem.dat", "Point.dat"})
     fs::copy(fs::path(KUV_RUN_DIR) / item, fs::path(game.path()) / item, fs::copy_options::recursive);
   const std::vector<std::string> common = {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path(),
