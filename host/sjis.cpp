@@ -7,6 +7,16 @@
 
 namespace host {
 
+void UpperCaseName(char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    if (c >= 0x80)
+      ++i;
+    else if (c >= 'a' && c <= 'z')
+      name[i] = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
 namespace {
 
 // One converter per thread and direction: iconv descriptors carry state.

@@ -243,13 +243,7 @@ class Builder {
       if (!lossless) return Fail("file name has characters that Shift-JIS cannot hold");
     }
     if (name.empty() || name.size() > kFileRecordSize) return Fail("file name must have 1-32 bytes");
-    for (size_t i = 0; i < name.size(); ++i) {
-      uint8_t c = uint8_t(name[i]);
-      if (c >= 0x80)
-        ++i;
-      else if (c >= 'a' && c <= 'z')
-        name[i] = char(c - 'a' + 'A');
-    }
+    host::UpperCaseName(name);
     files_.insert(name);
     *key = name;
     return true;

@@ -49,8 +49,8 @@ inline void WriteU32(unsigned char* p, uint32_t v) {
 
 // The file name and extension of a Shift-JIS path (after the last '\' or
 // '/'; the second byte of a double-byte character is never a separator),
-// with ASCII letters upper-cased and double-byte characters left as they
-// are. Empty when the name reaches 260 bytes.
+// with ASCII letters upper-cased as archives store names. Empty when the name
+// reaches 260 bytes.
 inline std::string EntryName(std::string_view path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -63,14 +63,7 @@ inline std::string EntryName(std::string_view path) {
   }
   std::string name(path.substr(start));
   if (name.size() > kMaxNameLength) return {};
-  for (size_t i = 0; i < name.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(name[i]);
-    if (host::IsSjisLead(c)) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      name[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  host::UpperCaseName(name);
   return name;
 }
 

@@ -67,7 +67,7 @@ TEST(PacNames, ReducedAndUpperCasedShiftJisAware) {
       {SJ("表a.txt"), SJ("表A.TXT")},          // 95 5C: the trail byte is no separator
       {"x\\" + SJ("能力"), SJ("能力")},        // 94 5C at the end
       {SJ("ヂa"), SJ("ヂA")},                  // 83 61: the trail byte is no letter
-      {SJ("ｱa.ogg"), SJ("ｱA.OGG")},            // half-width kana are single bytes
+      {SJ("ｱa.ogg"), SJ("ｱa.OGG")},            // a high byte takes the byte after it along
       {std::string(259, 'n'), std::string(259, 'N')},
       {"dir\\" + std::string(260, 'n'), ""},
       {"dir\\", ""},
