@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/bytes.h"
+
 // Script.src: "Qx20", stamp, entry offset, then code words.
 constexpr char kScriptMagic[4] = {'Q', 'x', '2', '0'};
 constexpr uint32_t kScriptHeaderSize = 12;
@@ -33,16 +35,6 @@ constexpr uint32_t kFileRecordSize = 32;
 constexpr uint32_t kDataScrambleKey = 0x6B1D93E5u;
 constexpr uint32_t kDataScrambleRotate = 5;
 
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 namespace data_format_detail {
 inline uint8_t Rotl8(uint8_t v, unsigned n) {
   n &= 7;
@@ -60,7 +52,7 @@ inline void AdvDataUnscramble(uint8_t* buffer, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes / 4; ++k) {
     uint8_t* p = buffer + 4 * k;
     p[0] = data_format_detail::Rotl8(p[0], k + kDataScrambleRotate);
-    StoreLe32(p, LoadLe32(p) ^ kDataScrambleKey);
+    host::StoreLe32(p, host::LoadLe32(p) ^ kDataScrambleKey);
   }
 }
 
@@ -68,7 +60,7 @@ inline void AdvDataUnscramble(uint8_t* buffer, uint32_t bytes) {
 inline void AdvDataScramble(uint8_t* buffer, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes / 4; ++k) {
     uint8_t* p = buffer + 4 * k;
-    StoreLe32(p, LoadLe32(p) ^ kDataScrambleKey);
+    host::StoreLe32(p, host::LoadLe32(p) ^ kDataScrambleKey);
     p[0] = data_format_detail::Rotr8(p[0], k + kDataScrambleRotate);
   }
 }

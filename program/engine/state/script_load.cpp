@@ -67,7 +67,7 @@ int AdvScriptLoad(GameContext* ctx) {
     std::free(image);
     return Fail("script load error");
   }
-  uint32_t entry = LoadLe32(image + kScriptEntryOffset);
+  uint32_t entry = host::LoadLe32(image + kScriptEntryOffset);
   if (entry < kCodeBase || entry > size) {
     std::free(image);
     return Fail("script load error");
@@ -108,7 +108,7 @@ bool AdvLabelGet(const GameContext* ctx, int32_t n, uint32_t* offset) {
   // Label n lies at size - 4n and must stay inside the payload.
   uint64_t back = uint64_t(n) * 4;
   if (back > d.pointSize || d.pointSize - back < kDataHeaderSize) return false;
-  uint32_t value = LoadLe32(d.point + (d.pointSize - back));
+  uint32_t value = host::LoadLe32(d.point + (d.pointSize - back));
   // The target codeBase + value must lie inside the script image.
   if (uint64_t(ctx->cursor.codeBase) + value > ctx->cursor.size) return false;
   *offset = value;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
-#include "program/engine/state/data_format.h"
+#include "host/bytes.h"
 #include "host/file.h"
+#include "program/engine/state/data_format.h"
 #include "program/kuvapi/kuv_api.h"
 #include "host/msgbox.h"
 #include "host/path.h"
@@ -20,10 +22,37 @@ namespace {
 void NoEffectEnable(int) {}
 SystemFileHooks g_hooks{NoEffectEnable};
 
-void PutLe32(std::string& out, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  out.append(reinterpret_cast<const char*>(b), 4);
+// system.dat as one layout for both directions. Read, the bit maps point
+// into the file's bytes; written, they are copied from the GameState.
+struct SystemFileContent {
+  uint16_t mark = kSystemFileMark;
+  SystemRecord system;
+  SoundSettingsBlock sound;
+  int32_t memory[kSystemMemorySize];
+  uint32_t textBytes = 0;
+  uint8_t* textBits = nullptr;
+  uint32_t fileBytes = 0;
+  uint8_t* fileBits = nullptr;
+};
+
+void BitsLayout(host::ByteCursor& c, uint32_t& bytes, uint8_t*& bits) {
+  host::Field(c, bytes);
+  uint8_t* at = c.Take(bytes);
+  if (!at) return;
+  if (c.reading()) {
+    bits = at;
+  } else if (bytes) {
+    std::memcpy(at, bits, bytes);
+  }
+}
+
+void SystemFileLayout(host::ByteCursor& c, SystemFileContent& f) {
+  host::Field(c, f.mark);
+  host::Field(c, f.system.words);
+  AdvSoundSettingsLayout(c, f.sound);
+  host::Field(c, f.memory);
+  BitsLayout(c, f.textBytes, f.textBits);
+  BitsLayout(c, f.fileBytes, f.fileBits);
 }
 
 // Reads a 32-bit value at offset bytes into the data of a file that the
@@ -37,7 +66,7 @@ bool ReadPlatformWord(const char* name, uint32_t offset, uint32_t* value) {
   bool ok = window.size >= offset + 4 && host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
             host::ReadFile(h, bytes, 4, &got) && got == 4;
   host::CloseHandle(h);
-  if (ok) *value = LoadLe32(bytes);
+  if (ok) *value = host::LoadLe32(bytes);
   return ok;
 }
 
@@ -74,20 +103,22 @@ SystemFileHooks& AdvSystemFileHooks() { return g_hooks; }
 void AdvSystemFileHooksReset() { g_hooks = SystemFileHooks{NoEffectEnable}; }
 
 std::string AdvSystemFileImage(const GameState* gs) {
+  SystemFileContent f;
+  f.system = gs->system;
+  f.sound = AdvSoundSettingsGet(&gs->ctx);
+  std::memcpy(f.memory, gs->ctx.vars.systemMemory, sizeof f.memory);
+  if (gs->textReadBits) {
+    f.textBytes = gs->textReadBytes;
+    f.textBits = gs->textReadBits;
+  }
+  if (gs->fileSeenBits) {
+    f.fileBytes = gs->fileSeenBytes;
+    f.fileBits = gs->fileSeenBits;
+  }
   std::string out;
-  out.reserve(kSystemFileFixedBytes + 8 + gs->textReadBytes + gs->fileSeenBytes);
-  out.push_back(char(kSystemFileMark & 0xFF));
-  out.push_back(char(kSystemFileMark >> 8));
-  out.append(reinterpret_cast<const char*>(&gs->system), sizeof gs->system);
-  SoundSettingsBlock sound = AdvSoundSettingsGet(&gs->ctx);
-  out.append(reinterpret_cast<const char*>(&sound), sizeof sound);
-  out.append(reinterpret_cast<const char*>(gs->ctx.vars.systemMemory), sizeof gs->ctx.vars.systemMemory);
-  uint32_t textBytes = gs->textReadBits ? gs->textReadBytes : 0;
-  PutLe32(out, textBytes);
-  out.append(reinterpret_cast<const char*>(gs->textReadBits), textBytes);
-  uint32_t fileBytes = gs->fileSeenBits ? gs->fileSeenBytes : 0;
-  PutLe32(out, fileBytes);
-  out.append(reinterpret_cast<const char*>(gs->fileSeenBits), fileBytes);
+  out.reserve(kSystemFileFixedBytes + 8 + f.textBytes + f.fileBytes);
+  host::ByteCursor c = host::ByteCursor::Appender(&out);
+  SystemFileLayout(c, f);
   return out;
 }
 
@@ -129,19 +160,8 @@ int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
     return 0;
   }
   // Every stored size must lie inside the file.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  const size_t size = file.size();
-  size_t at = kSystemFileFixedBytes;
-  if (size < at + 4) return 0;
-  const uint32_t textBytes = LoadLe32(bytes + at);
-  at += 4;
-  if (size - at < size_t(textBytes) + 4) return 0;
-  const size_t textAt = at;
-  at += textBytes;
-  const uint32_t fileBytes = LoadLe32(bytes + at);
-  at += 4;
-  if (size - at < fileBytes) return 0;
-  const size_t fileAt = at;
+  auto f = std::make_unique<SystemFileContent>();
+  if (!host::ReadRecord(file.data(), file.size(), *f, SystemFileLayout)) return 0;
 
   uint32_t textCount = 0, fileCount = 0;
   if (!ReadTableCounts(&textCount, &fileCount)) {
@@ -157,16 +177,13 @@ int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
     why = SystemFileStatus::kNoTables;
     return 0;
   }
-  std::memcpy(textBits, bytes + textAt, std::min(textSize, textBytes));
-  std::memcpy(fileBits, bytes + fileAt, std::min(fileSize, fileBytes));
+  if (f->textBytes) std::memcpy(textBits, f->textBits, std::min(textSize, f->textBytes));
+  if (f->fileBytes) std::memcpy(fileBits, f->fileBits, std::min(fileSize, f->fileBytes));
 
   AdvSystemFileRelease(gs);
-  std::memcpy(&gs->system, bytes + 2, sizeof gs->system);
-  SoundSettingsBlock sound;
-  std::memcpy(&sound, bytes + 2 + sizeof gs->system, sizeof sound);
-  AdvSoundSettingsPut(&gs->ctx, sound);
-  std::memcpy(gs->ctx.vars.systemMemory, bytes + 2 + sizeof gs->system + sizeof sound,
-              sizeof gs->ctx.vars.systemMemory);
+  gs->system = f->system;
+  AdvSoundSettingsPut(&gs->ctx, f->sound);
+  std::memcpy(gs->ctx.vars.systemMemory, f->memory, sizeof gs->ctx.vars.systemMemory);
   gs->textReadBits = textBits;
   gs->textReadBytes = textSize;
   gs->fileSeenBits = fileBits;

@@ -1,12 +1,11 @@
 // The game's own font files: layout, loading, design-height choice, scaling
 // and files that lie about their offsets and lengths.
+#include "host/bytes.h"
 #include "tests/kuv/font/font_fixture.h"
 
 namespace {
 
-void PutU32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
+void PutU32(std::string& s, size_t at, uint32_t v) { host::StoreLe32(s.data() + at, v); }
 void AddU32(std::string& s, uint32_t v) {
   s.append(4, '\0');
   PutU32(s, s.size() - 4, v);

@@ -56,12 +56,12 @@ inline std::string ReadBytes(const std::string& nativePath) {
 
 inline std::string Le32(uint32_t v) {
   std::string s(4, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(s.data()), v);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(s.data()), v);
   return s;
 }
 
 inline uint32_t Le32At(const std::string& bytes, size_t at) {
-  return LoadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+  return host::LoadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
 // The script files whose headers start-up and system.dat read.
