@@ -11,6 +11,7 @@
 
 #include "host/clock.h"
 #include "kuv/core/debug/debugger.h"
+#include "kuv/core/end_signals.h"
 #include "host/error.h"
 #include "kuv/core/input/input_state.h"
 #include "kuv/core/messages.h"
@@ -361,8 +362,11 @@ extern "C" int KuvRun(void) {
     core->fullScreen.store(0);
     kuv::PostToGameThread(kuv::KUV_MSG_REQ_MODE, 1, 0);
   }
-  while (core->running.load())
+  kuv::EndSignalsInstall();
+  while (core->running.load()) {
     if (kuv::PumpOne(1, &exitCode) == kuv::PumpResult::Quit) return exitCode;
+    if (kuv::EndSignalled()) KuvEnd();
+  }
   return exitCode;
 }
 

@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/error.h"
 #include "host/file.h"
@@ -87,6 +89,36 @@ KuvFile LookupIn(std::string_view folder, const std::string& name, const Request
   return KUV_INVALID_FILE;
 }
 
+// A long search list: the folders that hold the search folders are listed
+// once per search, so that a search folder that is not there and has no
+// archive beside it costs no lookup. Nothing is kept between searches.
+constexpr size_t kListingThreshold = 8;
+
+class FolderListings {
+ public:
+  explicit FolderListings(bool on) : on_(on) {}
+
+  // False only when the folder's parent was listed and holds neither the
+  // folder nor its archive.
+  bool MayHold(std::string_view folder) {
+    if (!on_) return true;
+    size_t sep = LastSeparator(folder);
+    if (sep == std::string_view::npos) return true;
+    std::string leaf = kuv::pac::EntryName(folder.substr(sep + 1));
+    if (leaf.empty()) return true;
+    auto [it, added] = listings_.try_emplace(std::string(folder.substr(0, sep)));
+    if (added) {
+      for (const std::string& name : host::FindFiles(it->first, "*")) it->second.insert(kuv::pac::EntryName(name));
+    }
+    // An empty listing may be a folder that cannot be read: it tells nothing.
+    return it->second.empty() || it->second.count(leaf) || it->second.count(leaf + ".PAC");
+  }
+
+ private:
+  bool on_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> listings_;
+};
+
 // The whole search; *foundIn receives the folder of the hit when asked.
 KuvFile Search(const char* name, const Request& r, FileWindow* out, std::string* foundIn) {
   *out = FileWindow{0, 0, 0};
@@ -105,7 +137,9 @@ KuvFile Search(const char* name, const Request& r, FileWindow* out, std::string*
 
   SearchFolders& f = Folders();
   std::shared_lock guard(f.lock);
+  FolderListings listings(f.folders.size() > kListingThreshold);
   for (const std::string& folder : f.folders) {
+    if (!listings.MayHold(folder)) continue;
     KuvFile h = LookupIn(folder, entry, r, out);
     if (h != KUV_INVALID_FILE) {
       if (foundIn) *foundIn = folder;

@@ -29,6 +29,14 @@ static_assert(sizeof(DataFileHeader) == 16 && offsetof(DataFileHeader, count) ==
 
 // File.dat: upper-case names of 32 bytes, zero-padded, sorted by bytes.
 constexpr uint32_t kFileRecordSize = 32;
+// The smallest text of Text.dat: its 32-bit word and an empty text.
+constexpr uint32_t kTextEntryMinSize = 5;
+
+// A table's count is taken only when the payload can hold that many units of
+// at least unitSize bytes, so that what it sizes stays proportional to the data.
+inline bool AdvDataCountFits(uint32_t count, uint64_t fileSize, uint32_t unitSize) {
+  return fileSize >= kDataHeaderSize && count <= (fileSize - kDataHeaderSize) / unitSize;
+}
 
 // Scrambling key and rotation offset of the payloads and of access.dat. Any
 // fixed pair works as long as the builder and the game agree.

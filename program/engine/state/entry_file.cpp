@@ -7,6 +7,7 @@
 #include "host/bytes.h"
 #include "host/file.h"
 #include "program/engine/state/data_format.h"
+#include "program/engine/system/game_end.h"
 #include "program/kuvapi/kuv_api.h"
 #include "host/msgbox.h"
 #include "host/path.h"
@@ -106,6 +107,7 @@ std::string AdvEntryFileImage(const GameState* gs) {
 
 int AdvEntryFileWrite(GameState* gs) {
   if (!gs->entryFileList) return 1;
+  if (AdvGameFailure() == GameFailure::kNotStarted) return 0;  // a game that never started keeps what is on disk
   std::string image;
   try {
     image = AdvEntryFileImage(gs);

@@ -10,6 +10,8 @@
 #include "host/bytes.h"
 #include "host/file.h"
 #include "program/engine/state/data_format.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/system/game_end.h"
 #include "program/kuvapi/kuv_api.h"
 #include "host/msgbox.h"
 #include "host/path.h"
@@ -20,6 +22,7 @@
 namespace {
 
 void NoEffectEnable(int) {}
+std::string g_createError;
 SystemFileHooks g_hooks{NoEffectEnable};
 
 // system.dat as one layout for both directions. Read, the bit maps point
@@ -55,25 +58,17 @@ void SystemFileLayout(host::ByteCursor& c, SystemFileContent& f) {
   BitsLayout(c, f.fileBytes, f.fileBits);
 }
 
-// Reads a 32-bit value at offset bytes into the data of a file that the
-// platform opened; false when the file does not open or is too short.
-bool ReadPlatformWord(const char* name, uint32_t offset, uint32_t* value) {
-  FileWindow window{};
-  KuvFile h = Kuv().KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  uint8_t bytes[4] = {};
-  uint32_t got = 0;
-  bool ok = window.size >= offset + 4 && host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
-            host::ReadFile(h, bytes, 4, &got) && got == 4;
-  host::CloseHandle(h);
-  if (ok) *value = host::LoadLe32(bytes);
-  return ok;
-}
-
 // Counts of the two tables that size the bit maps.
 bool ReadTableCounts(uint32_t* textCount, uint32_t* fileCount) {
-  return ReadPlatformWord("Text.dat", kDataCountOffset, textCount) &&
-         ReadPlatformWord("File.dat", kDataCountOffset, fileCount);
+  return AdvTableCount("Text.dat", kTextEntryMinSize, textCount) &&
+         AdvTableCount("File.dat", kFileRecordSize, fileCount);
+}
+
+// A system file that cannot be built: logged, and the reason kept for the end.
+int CreateFailed(const std::string& sjis) {
+  Kuv().KuvErrorLogPrintf("%s", sjis.c_str());
+  g_createError = sjis;
+  return 0;
 }
 
 void WarnCount(const std::string& text) {
@@ -123,6 +118,8 @@ std::string AdvSystemFileImage(const GameState* gs) {
 }
 
 int AdvSystemFileWrite(GameState* gs) {
+  // A game whose data did not load has nothing to keep; what is on disk stays.
+  if (AdvGameFailure() == GameFailure::kNotStarted) return 0;
   gs->system.words[kSysWindowMode] = Kuv().KuvCheckWindowMode();
   std::string image;
   try {
@@ -214,35 +211,20 @@ int AdvSystemFileCreate(GameState* gs) {
   AdvSoundSettingsDefault(&gs->ctx);
 
   uint32_t stamp = 0;
-  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &stamp)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Script.rc]").c_str());
-    return 0;
-  }
+  if (!AdvPlatformFileWord("Script.src", kScriptStampOffset, &stamp)) return CreateFailed(SJ("システムファイルの作成に失敗。[Script.rc]"));
   w[kSysScriptStamp] = static_cast<int32_t>(stamp);
 
   uint32_t count = 0;
-  if (!ReadPlatformWord("Text.dat", kDataCountOffset, &count)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Text.dat]").c_str());
-    return 0;
-  }
+  if (!AdvTableCount("Text.dat", kTextEntryMinSize, &count)) return CreateFailed(SJ("システムファイルの作成に失敗。[Text.dat]"));
   if (count > kTextCountLimit) WarnCount(SJ("テキストワード数が基準値をオーバーしました。\n管理者に報告してください。"));
   gs->textReadBits = NewBits(AdvTextReadBytes(count));
-  if (!gs->textReadBits) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x00]").c_str());
-    return 0;
-  }
+  if (!gs->textReadBits) return CreateFailed(SJ("システムファイルの作成に失敗。[メモリ不足 : 0x00]"));
   gs->textReadBytes = AdvTextReadBytes(count);
 
-  if (!ReadPlatformWord("File.dat", kDataCountOffset, &count)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[File.dat]").c_str());
-    return 0;
-  }
+  if (!AdvTableCount("File.dat", kFileRecordSize, &count)) return CreateFailed(SJ("システムファイルの作成に失敗。[File.dat]"));
   if (count > kFileCountLimit) WarnCount(SJ("画像ファイル数が基準値をオーバーしました。\n管理者に報告してください。"));
   gs->fileSeenBits = NewBits(AdvFileSeenBytes(count));
-  if (!gs->fileSeenBits) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x01]").c_str());
-    return 0;
-  }
+  if (!gs->fileSeenBits) return CreateFailed(SJ("システムファイルの作成に失敗。[メモリ不足 : 0x01]"));
   gs->fileSeenBytes = AdvFileSeenBytes(count);
 
   AdvSystemFileWrite(gs);
@@ -256,7 +238,9 @@ int AdvSystemFileLoad(GameState* gs) {
   // A damaged file is not overwritten by the defaults: it is kept aside.
   if (status == SystemFileStatus::kDamaged)
     host::RenameFile(AdvSaveFolderFile("system.dat"), AdvSaveFolderFile(kSystemFileKeptAside));
-  return AdvSystemFileCreate(gs);
+  if (AdvSystemFileCreate(gs)) return 1;
+  AdvGameFail(GameFailure::kNotStarted, g_createError);
+  return 0;
 }
 
 int AdvSystemFileStampCheck() {
@@ -268,8 +252,8 @@ int AdvSystemFileStampCheck() {
   uint32_t saved = 0, script = 0;
   // A file too short to hold a stamp is left to the read, which keeps it
   // aside; it does not count as a changed script.
-  if (!ReadPlatformWord(path.c_str(), 2, &saved)) return 1;
-  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &script)) return 0;
+  if (!AdvPlatformFileWord(path.c_str(), 2, &saved)) return 1;
+  if (!AdvPlatformFileWord("Script.src", kScriptStampOffset, &script)) return 0;
   return saved == script ? 1 : 0;
 }
 
@@ -315,10 +299,12 @@ int AdvArchiveDataLoad() {
     const char* archive = name.c_str();
     if (!*archive || !IsGameRelative(archive)) continue;
     Kuv().KuvSystemPathSet(archive);
-    // Touch the archive once so that its header is read at start-up.
-    FileWindow pacWindow{};
-    KuvFile pac = Kuv().KuvFileCreate((std::string(archive) + ".pac").c_str(), &pacWindow);
-    if (pac != KUV_INVALID_FILE) {
+    // Touch the archive once so that its header is read at start-up. It is
+    // opened where the search folder names it, not searched for through every
+    // folder registered so far, so that a long list starts in linear time.
+    host::FileHandle pac = host::CreateFile(base + "\\" + archive + ".pac", host::kGenericRead, host::kFileShareRead,
+                                            host::kOpenExisting, 0);
+    if (pac != host::kInvalidFile) {
       uint8_t head[4];
       uint32_t read = 0;
       host::ReadFile(pac, head, sizeof head, &read);
