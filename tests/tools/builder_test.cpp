@@ -5,6 +5,7 @@
 #include "tests/support/engine_fixture.h"
 #include "program/engine/vm/operand.h"
 #include "host/sjis.h"
+#include "tools/qimwrite/qimwriter.h"
 
 namespace {
 
@@ -173,6 +174,34 @@ TEST(Builder, Errors) {
     std::string error;
     EXPECT_FALSE(scriptbuild::Build(source, &image, &error)) << source;
     EXPECT_EQ(error.rfind("line ", 0), 0u) << source << ": " << error;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Tools, WritersRefuseWhatTheyDoNotDocument) {
+  // The builder makes its folder but no missing parent on the way.
+  TempFolder tmp;
+  scriptbuild::Image image = MustBuild("end");
+  std::string error;
+  EXPECT_FALSE(scriptbuild::WriteImage(image, tmp.path() + "/typo/game", &error));
+  EXPECT_NE(error.find("typo/game"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() + "/typo"));
+  EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << error;
+  EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << "an existing folder is taken";
+
+  // The QIM writer takes only its four methods.
+  qimwrite::Picture picture;
+  picture.width = picture.height = 1;
+  picture.pixels = {0xFF102030u};
+  for (int method : {-1, 4, 9}) {
+    std::string file;
+    qimwrite::BaseOptions options;
+    options.method = method;
+    EXPECT_FALSE(qimwrite::WriteBase(picture, options, &file, &error)) << method;
+    EXPECT_NE(error.find("method"), std::string::npos) << error;
   }
 }
 

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
     int v[4];
-    if (a == "--method" && next) {
-      base.method = std::atoi(next), ++i;
+    if (a == "--method" && next && Ints(next, v, 1)) {
+      base.method = v[0], ++i;
     } else if (a == "--bpp" && next) {
       base.bitsPerPixel = delta.bitsPerPixel = std::atoi(next), ++i;
       if (base.bitsPerPixel != 24 && base.bitsPerPixel != 32) return Usage();

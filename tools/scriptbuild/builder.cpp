@@ -708,8 +708,13 @@ bool Build(std::string_view source, Image* out, std::string* error, const Option
 
 bool WriteImage(const Image& image, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
+  // Only the folder itself is made: a mistyped parent is reported, not
+  // created along the way.
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
+    *error = "cannot create the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    return false;
+  }
   const std::pair<const char*, const std::string*> files[] = {{"Script.src", &image.script},
                                                               {"File.dat", &image.file},
                                                               {"Text.dat", &image.text},
