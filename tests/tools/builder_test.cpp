@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <fstream>
 #include <vector>
 
 #include "program/engine/vm/command_list.h"
@@ -5,7 +8,8 @@
 #include "tests/support/engine_fixture.h"
 #include "program/engine/vm/operand.h"
 #include "host/sjis.h"
-#include "tools/qimwrite/qimwriter.h"
+#include "host/path.h"
+#include "kuv/image/image.h"
 
 namespace {
 
@@ -181,6 +185,14 @@ TEST(Builder, Errors) {
 
 namespace {
 
+// A 1 x 1 PNG through the platform's encoder.
+void WritePng(const std::string& path) {
+  uint32_t pixel = 0xFF102030u;
+  std::string bytes;
+  ASSERT_TRUE(kuv::PngEncode(kuv::PixelView{&pixel, 1, 1, 1}, true, &bytes));
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 TEST(Tools, WritersRefuseWhatTheyDoNotDocument) {
   // The builder makes its folder but no missing parent on the way.
   TempFolder tmp;
@@ -192,16 +204,14 @@ TEST(Tools, WritersRefuseWhatTheyDoNotDocument) {
   EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << error;
   EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << "an existing folder is taken";
 
-  // The QIM writer takes only its four methods.
-  qimwrite::Picture picture;
-  picture.width = picture.height = 1;
-  picture.pixels = {0xFF102030u};
-  for (int method : {-1, 4, 9}) {
-    std::string file;
-    qimwrite::BaseOptions options;
-    options.method = method;
-    EXPECT_FALSE(qimwrite::WriteBase(picture, options, &file, &error)) << method;
-    EXPECT_NE(error.find("method"), std::string::npos) << error;
+  // qimwrite takes only the four methods it lists.
+  const std::string bin = host::ProgramFolder();
+  WritePng(tmp.path() + "/in.png");
+  for (const char* method : {"9", "-1", "x", "3"}) {
+    const std::string command = bin + "/qimwrite --method " + method + " " + tmp.path() + "/in.png " + tmp.path() +
+                                "/out.qim 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), std::string(method) == "3" ? 0 : 2) << method;
   }
 }
 

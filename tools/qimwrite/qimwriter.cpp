@@ -235,10 +235,6 @@ bool WriteBase(const Picture& picture, const BaseOptions& options, std::string* 
     *error = "picture size does not match its pixels";
     return false;
   }
-  if (options.method < 0 || options.method > 3) {
-    *error = "unknown method " + std::to_string(options.method) + " (0, 1, 2 or 3)";
-    return false;
-  }
   Header(file, picture, options);
   const size_t area = picture.pixels.size();
   std::string body;
@@ -267,7 +263,7 @@ bool WriteBase(const Picture& picture, const BaseOptions& options, std::string* 
       body += RowsEncode(picture.pixels.data(), picture.width, picture.height, picture.width, bpp);
       break;
     }
-    default: {  // 0: raw pixels
+    default: {  // raw pixels: 0, and any other value the format reads as raw
       Put32(file, static_cast<uint32_t>(area * 4));
       Put32(file, static_cast<uint32_t>(area * 4));
       file->append(reinterpret_cast<const char*>(picture.pixels.data()), area * 4);

@@ -122,19 +122,31 @@ TEST(RealGame, OneGamePerSaveFolderAndSigtermIsTheNormalEnd) {
     wait 20000, 0
     end
   )");
-  pid_t first = game.Start({"KUV_TRACE=1"});
+  pid_t first = game.Start();
   ASSERT_TRUE(WaitForTheLock(game));
   // Another runtime folder and another home do not make a second game.
   TempFolder otherHome;
   EXPECT_EQ(game.Run({"XDG_RUNTIME_DIR=" + otherHome.path(), "HOME=" + otherHome.path()}), 1) << game.Output();
 
-  // The first frame has run once its wait traces; then SIGTERM ends the game
+  // Half a second later the first frame has run; SIGTERM then ends the game
   // as its window's end would, and what it keeps is written.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(first, SIGTERM);
   EXPECT_EQ(GameFolder::Wait(first), 0);
   EXPECT_EQ(SystemMemoryWord(game.Read("save/system.dat"), 0), 1);
   EXPECT_EQ(game.Read("save/config.dat").size(), 36u);
+
+  // SIGINT and SIGHUP end it the same way; each run counts on top of the last.
+  int count = 1;
+  for (int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    pid_t pid = game.Start();
+    ASSERT_TRUE(WaitForTheLock(game));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, signal);
+    EXPECT_EQ(GameFolder::Wait(pid), 0);
+    EXPECT_EQ(SystemMemoryWord(game.Read("save/system.dat"), 0), ++count);
+  }
 }
 
 TEST(RealGame, ThousandsOfArchiveNamesStart) {
