@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/collector.h"
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 
@@ -64,26 +65,17 @@ void BM_Lookup(benchmark::State& state) {
 BENCHMARK(BM_Register)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup)->Arg(0)->Arg(8)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) us[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> us;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  TimeCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const auto anchor = collector.us.find("BM_Lookup/0");
-  if (anchor == collector.us.end()) return 0;
+  const auto anchor = collector.times.find("BM_Lookup/0");
+  if (anchor == collector.times.end()) return 0;
   std::printf("\nlookup behind N missing archives, time relative to BM_Lookup/0 (no search folder in front):\n");
-  for (const auto& [name, t] : collector.us)
+  for (const auto& [name, t] : collector.times)
     if (name.rfind("BM_Lookup/", 0) == 0) std::printf("  %-16s %10.1f us  %7.2fx\n", name.c_str(), t, t / anchor->second);
   return 0;
 }
