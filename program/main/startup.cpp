@@ -359,7 +359,8 @@ int AdvGameMain(const StartupEnvironment& e) {
   // The game's debug windows exist only in debug mode, and the game always
   // starts with the debug flag 0.
 
-  Kuv().KuvRun();
+  // A run that could not start its threads has shown its box.
+  const bool runFailed = Kuv().KuvRun() < 0;
 
   // config.dat from the live values; the Direct3D bit is kept on so that a
   // run with "/DIB" is not remembered.
@@ -381,5 +382,5 @@ int AdvGameMain(const StartupEnvironment& e) {
     Box(reason, s.productName, host::kMbOk | host::kMbIconError | host::kMbTopmost);
     return 1;
   }
-  return 0;
+  return runFailed ? 1 : 0;
 }

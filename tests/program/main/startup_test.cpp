@@ -372,9 +372,14 @@ TEST_F(Startup, ScriptDataThatWouldNotLoadEndsTheStartWithItsErrorAndDeletesNoth
 }
 
 TEST_F(Startup, AFailedPlatformStartEndsWithOne) {
-  g_initResult = 0;
+  g_initResult = 0;  // no window: the platform has shown its box
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(kuv.CallCount("KuvRun"), 0);
+
+  g_initResult = 1;  // no threads: KuvRun showed its box and gave up
+  kuv.kuv.table.KuvRun = [] { return -1; };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(kuv.CallCount("KuvUninit"), 1);
 }
 
 TEST_F(Startup, RefusedStartsEndWithOne) {
