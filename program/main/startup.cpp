@@ -249,9 +249,9 @@ int AdvGameMain(const StartupEnvironment& e) {
   }
 
   // The platform library comes from the program's own folder, never from a
-  // search path; it stays loaded until the process ends.
-  // Every export is checked here, so that a wrong library is refused before
-  // any platform call rather than in the middle of a run.
+  // search path; it stays loaded until the process ends. Every export is
+  // checked here, so that a wrong library is refused before any platform
+  // call rather than in the middle of a run.
   bool loaded = false;
   std::string error;
   if (e.loadPlatform) {
