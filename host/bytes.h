@@ -49,6 +49,11 @@ inline void StoreLe64(void* p, uint64_t v) {
   StoreLe32(b, uint32_t(v));
   StoreLe32(b + 4, uint32_t(v >> 32));
 }
+// Big-endian, for the foreign formats that store it (PNG, JPEG headers).
+inline uint16_t LoadBe16(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return static_cast<uint16_t>(b[0] << 8 | b[1]);
+}
 inline uint32_t LoadBe32(const void* p) {
   const auto* b = static_cast<const uint8_t*>(p);
   return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);

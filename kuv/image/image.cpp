@@ -9,8 +9,6 @@ namespace kuv {
 
 namespace {
 
-unsigned Be16(const uint8_t* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
-
 bool IsStartOfFrame(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 // Sizes that must fit the record's signed fields.
@@ -69,14 +67,14 @@ HeaderResult ImageReadGeometry(const uint8_t* data, size_t size, ImageGeometry* 
       break;
     case ImageFormat::kJpeg: {
       if (size < 6) return HeaderResult::kJpegWalkFailed;
-      size_t pos = 4 + Be16(data + 4);
+      size_t pos = 4 + host::LoadBe16(data + 4);
       for (;;) {
         if (size < 11 || pos >= size - 11 || data[pos] != 0xFF) return HeaderResult::kJpegWalkFailed;
         if (IsStartOfFrame(data[pos + 1])) break;
-        pos += 2 + Be16(data + pos + 2);
+        pos += 2 + host::LoadBe16(data + pos + 2);
       }
-      out->height = static_cast<int>(Be16(data + pos + 5));
-      out->width = static_cast<int>(Be16(data + pos + 7));
+      out->height = static_cast<int>(host::LoadBe16(data + pos + 5));
+      out->width = static_cast<int>(host::LoadBe16(data + pos + 7));
       break;
     }
     case ImageFormat::kBmp: {
