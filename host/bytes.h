@@ -6,6 +6,7 @@
 //     host::Field(c, r.width);     // 32 bits for an int32_t
 //     host::Field(c, r.words);     // a fixed array, element by element
 //     c.Bytes(r.name, 32);         // raw bytes
+//     host::Field(c, r.items, ItemLayout);  // nested records, each by its layout
 //   }
 //
 // A field that does not fit sets the overrun flag; from then on every field
@@ -170,6 +171,20 @@ bool Field(ByteCursor& c, T (&array)[N]) {
       if (!Field(c, e)) return false;
     return true;
   }
+}
+
+// A nested record through its own layout, and a fixed array of them.
+template <typename Record, typename Layout>
+  requires std::is_invocable_v<Layout, ByteCursor&, Record&>
+bool Field(ByteCursor& c, Record& r, Layout layout) {
+  layout(c, r);
+  return c.ok();
+}
+template <typename Record, size_t N, typename Layout>
+  requires std::is_invocable_v<Layout, ByteCursor&, Record&>
+bool Field(ByteCursor& c, Record (&records)[N], Layout layout) {
+  for (Record& r : records) layout(c, r);
+  return c.ok();
 }
 
 // Runs a layout of the form Layout(cursor, record) over bytes: true when

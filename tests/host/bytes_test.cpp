@@ -75,6 +75,26 @@ TEST(ByteCursor, AFieldPastTheEndFlagsTheOverrunAndLeavesTheRestAlone) {
   EXPECT_EQ(small[0], 9) << "a writer that does not fit writes nothing";
 }
 
+TEST(ByteCursor, NestedRecordsGoThroughTheirOwnLayout) {
+  struct Outer {
+    uint8_t count = 0;
+    Sample items[2];
+  } o;
+  o.count = 2;
+  o.items[1].number = 0x01020304;
+  auto layout = [](host::ByteCursor& c, Outer& r) {
+    host::Field(c, r.count);
+    host::Field(c, r.items, SampleLayout);
+  };
+  const std::string bytes = host::RecordBytes(o, layout);
+  ASSERT_EQ(bytes.size(), 1u + 2 * 15);
+  EXPECT_EQ(host::LoadLe32(bytes.data() + 16), 0x01020304u);
+  Outer back;
+  EXPECT_TRUE(host::ReadRecord(bytes.data(), bytes.size(), back, layout));
+  EXPECT_EQ(back.items[1].number, 0x01020304);
+  EXPECT_FALSE(host::ReadRecord(bytes.data(), bytes.size() - 1, back, layout));
+}
+
 TEST(ByteCursor, SkipPassesOverOnReadAndWritesZeros) {
   std::string out;
   host::ByteCursor w = host::ByteCursor::Appender(&out);

@@ -4,6 +4,7 @@
 // environment, so that runs of other tests cannot meet it.
 #pragma once
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,20 +82,22 @@ class GameFolder {
     }
     const std::string out = home() + "/output" + std::to_string(runs_++);
     outputs_.push_back(out);
+    // Everything is made before the fork: the child only switches and runs.
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char game[] = "./Game";
+    char* argv[] = {game, nullptr};
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t pid = fork();
     if (pid == 0) {
-      std::vector<char*> envp;
-      for (std::string& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      FILE* f = std::fopen(out.c_str(), "wb");
-      if (!f || chdir(path().c_str()) != 0) _exit(126);
-      dup2(fileno(f), STDOUT_FILENO);
-      dup2(fileno(f), STDERR_FILENO);
-      char game[] = "./Game";
-      char* argv[] = {game, nullptr};
+      if (fd < 0 || chdir(path().c_str()) != 0) _exit(126);
+      dup2(fd, STDOUT_FILENO);
+      dup2(fd, STDERR_FILENO);
       execve(game, argv, envp.data());
       _exit(127);
     }
+    if (fd >= 0) close(fd);
     return pid;
   }
   // Waits for a started Game: its exit code, 128 + the signal that ended it,

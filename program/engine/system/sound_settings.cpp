@@ -53,8 +53,8 @@ void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b) {
   for (int32_t* w : {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut,
                      &b.charVolumeOn})
     host::Field(c, *w);
-  for (VoiceCharEntry& e : b.chars) VoiceCharLayout(c, e);
-  VoiceCharLayout(c, b.defaultChar);
+  host::Field(c, b.chars, VoiceCharLayout);
+  host::Field(c, b.defaultChar, VoiceCharLayout);
   host::Field(c, b.autoPanOn);
   host::Field(c, b.panAmplitude);
 }
