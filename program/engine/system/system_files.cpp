@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 
 #include "host/bytes.h"
 #include "host/file.h"
@@ -79,6 +80,20 @@ uint8_t* NewBits(uint32_t bytes) { return static_cast<uint8_t*>(std::calloc(byte
 
 void ArchiveBox(const char* text) {
   host::ShowMessageBox(text, "error", host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
+}
+
+// ASCII letters upper-cased, double-byte characters kept whole.
+std::string FoldAscii(std::string_view sjis) {
+  std::string out(sjis);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(out[i]);
+    if (host::IsSjisLead(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = char(c - 'a' + 'A');
+    }
+  }
+  return out;
 }
 
 // An archive name names a folder of the game: relative, and not climbing out.
@@ -294,6 +309,11 @@ int AdvArchiveDataLoad() {
   for (char c : field)
     if (c != '\r' && c != '\n' && c != ' ' && c != '\t') names.push_back(c);
 
+  // The archives beside the game, listed once, so that a name without an
+  // archive costs no lookup of its own.
+  std::unordered_set<std::string> beside;
+  for (const std::string& file : host::FindFiles(base, "*.pac")) beside.insert(FoldAscii(file));
+
   std::string name(names.size() + 1, '\0');
   for (int n = 0; UtilGetField(name.data(), int(name.size()), names.c_str(), n, '|') != 0; ++n) {
     const char* archive = name.c_str();
@@ -302,7 +322,10 @@ int AdvArchiveDataLoad() {
     // Touch the archive once so that its header is read at start-up. It is
     // opened where the search folder names it, not searched for through every
     // folder registered so far, so that a long list starts in linear time.
-    host::FileHandle pac = host::CreateFile(base + "\\" + archive + ".pac", host::kGenericRead, host::kFileShareRead,
+    const std::string pacName = std::string(archive) + ".pac";
+    const bool nested = host::SplitSjisPath(pacName).size() > 1;
+    if (!nested && !beside.count(FoldAscii(pacName))) continue;
+    host::FileHandle pac = host::CreateFile(base + "\\" + pacName, host::kGenericRead, host::kFileShareRead,
                                             host::kOpenExisting, 0);
     if (pac != host::kInvalidFile) {
       uint8_t head[4];
