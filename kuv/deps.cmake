@@ -6,5 +6,6 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::PNG PkgConfig::JPEG)
-# The compositor's image routines serve the platform too.
-target_link_libraries(kuv_impl PUBLIC compositor)
+# The pixel library's scalers, filters and tables, shared with the game's
+# compositor.
+target_link_libraries(kuv_impl PUBLIC pixel)

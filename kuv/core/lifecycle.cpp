@@ -2,9 +2,7 @@
 // getters over the system core.
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "host/clock.h"
@@ -22,6 +20,7 @@
 #include "kuv/core/test_seams.h"
 #include "kuv/core/threads.h"
 #include "kuv/core/window/window.h"
+#include "kuv/random/random.h"
 
 namespace kuv {
 
@@ -138,14 +137,13 @@ int SystemInit(KuvHandle window, StartupParams* p) {
   if (!sub.soundInit()) return InitError(SJ("サウンドの初期化に失敗\nスピーカー等の再生環境を確認してください。\n0x09"));
   core->initStep = kStepSound;
 
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  RandomSeed(RandomStartSeed());
   int64_t randomBytes = static_cast<int64_t>(core->live.randomCount) * 4;
   if (!FailureInjected(test::FailPoint::RandomTable) && randomBytes >= 0 && randomBytes <= INT32_MAX)
     core->randomTable = static_cast<int32_t*>(KuvMemoryAlloc(static_cast<int>(randomBytes), 0));
   if (!core->randomTable) return InitError(SJ("システムの初期化に失敗。\n0x0A"));
-  for (int32_t i = 0; i < core->live.randomCount; ++i) core->randomTable[i] = std::rand();
   core->randomCount = core->live.randomCount;
-  core->randomIndex = 0;
+  RandomTableFill(*core);
   core->initStep = kStepRandom;
 
   KuvSystemPathInit();

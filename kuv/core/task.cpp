@@ -309,6 +309,13 @@ void* FirstTaskData() {
   return core->rootTask->nextSibling->data;
 }
 
+void* TaskDataNamed(KuvHandle task, const char* name) {
+  SystemCore* core = Core();
+  if (!core || task == 0) return nullptr;
+  TaskSlot* t = Resolve(*core, task);
+  return t && t->name == name ? t->data : nullptr;
+}
+
 }  // namespace kuv
 
 using kuv::Lookup;

@@ -66,8 +66,8 @@ bool DecodeRows(uint8_t* out, size_t outStride, const uint8_t* in, size_t size, 
   if (rows > size || (rowBytes != 0 && (size - rows) / rowBytes < rows)) return false;
   for (size_t r = 0; r < rows; ++r) {
     uint8_t* o = out + r * outStride;
-    // Bits 0-2 choose in this order; a flag with only other bits set
-    // predicts by average, as the shipped decoder did.
+    // Bits 0-2 choose in this order (left, up, average); any other non-zero
+    // flag predicts by average.
     const uint8_t f = in[r];
     const int kind = (f & kQimRowLeft) ? 1 : (f & kQimRowUp) ? 2 : (f & kQimRowAverage) ? 3 : f ? 3 : 0;
     PredictRow<kChannels, kOutBytes>(o, r ? o - outStride : nullptr, in + rows + r * rowBytes, rowWidth, kind);

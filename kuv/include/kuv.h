@@ -33,6 +33,7 @@ typedef void (*ProcessFunc)(void* arg);
 #include "types/font.h"
 #include "types/sound.h"
 #include "types/video.h"
+#include "types/anim.h"
 
 #define KUV_FN(ret, name, params, args) KUV_API ret name params;
 #define KUV_FN_VARARGS(ret, name, params) KUV_API ret name params;

@@ -9,20 +9,20 @@ namespace comp {
 enum class BlendIsa : int { Plain = 0, Sse2 = 1, Avx2 = 2 };
 
 struct RowArgs {
-    int opacity;
-    int tR, tG, tB;
+  int opacity;
+  int tR, tG, tB;
 };
 
 using RowKernel = void (*)(uint32_t* dst, const uint32_t* src, int32_t n, const RowArgs& args);
 
 struct RowKernels {
-    // Indexed [tint active][useSourceAlpha].
-    RowKernel copy[2][2];
-    RowKernel alpha[2][2];
-    // A kernel reads this many bytes of source ahead of what it has written;
-    // a destination row starting 1..hazardBytes-1 bytes after its source row
-    // must take the plain loop to keep the pixel-by-pixel result.
-    int32_t hazardBytes;
+  // Indexed [tint active][useSourceAlpha].
+  RowKernel copy[2][2];
+  RowKernel alpha[2][2];
+  // A kernel reads this many bytes of source ahead of what it has written;
+  // a destination row starting 1..hazardBytes-1 bytes after its source row
+  // must take the plain loop to keep the pixel-by-pixel result.
+  int32_t hazardBytes;
 };
 
 const RowKernels* Sse2RowKernels();  // null where not built

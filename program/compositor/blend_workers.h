@@ -12,15 +12,15 @@ namespace comp {
 // Clipped rectangle of the axis-aligned path; every coordinate is inside
 // its image and cw, ch >= 1.
 struct AxisRect {
-    int32_t dx, dy, sx, sy, cw, ch;
+  int32_t dx, dy, sx, sy, cw, ch;
 };
 
 struct WorkArgs {
-    ShadeArgs shade;
-    int opacity;       // 1-255
-    bool rowMove;      // COPY variant 3 with neutral settings
-    AxisRect rect;     // variants 0-3
-    TransformBox box;  // variants 4-11
+  ShadeArgs shade;
+  int opacity;       // 1-255
+  bool rowMove;      // COPY variant 3 with neutral settings
+  AxisRect rect;     // variants 0-3
+  TransformBox box;  // variants 4-11
 };
 
 using BlendWorker = void (*)(const PixelImage& dst, const PixelImage& src, const WorkArgs& args);

@@ -1,280 +1,109 @@
 #include "program/compositor/image_filters.h"
 
-#include <cmath>
 #include <cstddef>
-#include <vector>
 
 #include "program/compositor/pixel_math.h"
 
 namespace comp {
 
-const uint8_t BlurKernelTable[8][16] = {
-    {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 1, 1, 2, 4, 4, 2, 1, 1, 0, 0, 0, 0},
-    {0, 0, 0, 1, 1, 2, 4, 8, 8, 4, 2, 1, 1, 0, 0, 0},
-    {0, 0, 2, 2, 4, 4, 8, 12, 12, 8, 4, 4, 2, 2, 0, 0},
-    {0, 4, 4, 8, 8, 8, 16, 16, 16, 16, 8, 8, 8, 4, 4, 0},
-    {8, 8, 8, 8, 16, 16, 32, 32, 32, 32, 16, 16, 8, 8, 8, 8},
-};
-
-namespace {
-
-inline ptrdiff_t Offset(int64_t x, int64_t y, int64_t pitch) {
-    return static_cast<ptrdiff_t>(y * pitch + x);
+void AlphaFromMask(uint32_t* dst, int32_t x, int32_t y, int32_t stride, int32_t rows, const uint8_t* mask,
+                   int32_t maskX, int32_t maskY) {
+  if (stride <= 0 || rows <= 0) return;
+  for (int32_t r = 0; r < rows; ++r) {
+    uint32_t* d = dst + Offset(x, int64_t{y} + r, stride);
+    const uint8_t* m = mask + Offset(maskX, int64_t{maskY} + r, stride);
+    for (int32_t i = 0; i < stride; ++i) d[i] = (d[i] & 0x00FFFFFFu) | (static_cast<uint32_t>(m[i]) << 24);
+  }
 }
 
-inline uint32_t PremultiplyPixel(uint32_t p) {
-    const uint32_t a = p >> 24;
-    const uint32_t r = (((p >> 16) & 255u) * a + 127u) / 255u;
-    const uint32_t g = (((p >> 8) & 255u) * a + 127u) / 255u;
-    const uint32_t b = ((p & 255u) * a + 127u) / 255u;
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-// Straight colour byte from a premultiplied one. A colour above its alpha
-// (not premultiplied input) saturates instead of wrapping.
-inline uint32_t UnpremultiplyByte(uint32_t c, uint32_t a) {
-    const uint32_t v = (c * 255u + a / 2u) / a;
-    return v > 255u ? 255u : v;
-}
-
-// The blur's two scratch planes, one set per thread, grown on demand.
-struct BlurScratch {
-    std::vector<uint32_t> row;
-    std::vector<uint32_t> work;
-};
-
-BlurScratch& ThreadBlurScratch() {
-    thread_local BlurScratch scratch;
-    return scratch;
-}
-
-// Sums of one pixel's taps along a line of n pixels with the given element
-// step, centred on index i.
-inline void SumTaps(const uint32_t* line, ptrdiff_t step, int32_t n, int32_t i, const uint8_t* w,
-                    uint32_t sum[4], uint32_t* weight) {
-    sum[0] = sum[1] = sum[2] = sum[3] = 0;
-    uint32_t total = 0;
-    for (int k = 0; k < 16; ++k) {
-        const int32_t j = i - 8 + k;
-        if (j < 0 || j >= n || w[k] == 0) continue;
-        const uint32_t p = line[static_cast<ptrdiff_t>(j) * step];
-        total += w[k];
-        sum[0] += w[k] * (p & 255u);
-        sum[1] += w[k] * ((p >> 8) & 255u);
-        sum[2] += w[k] * ((p >> 16) & 255u);
-        sum[3] += w[k] * (p >> 24);
-    }
-    *weight = total;
-}
-
-}  // namespace
-
-void AlphaFromMask(uint32_t* dst, int32_t x, int32_t y, int32_t stride, int32_t rows,
-                   const uint8_t* mask, int32_t maskX, int32_t maskY) {
-    if (stride <= 0 || rows <= 0) return;
-    for (int32_t r = 0; r < rows; ++r) {
-        uint32_t* d = dst + Offset(x, int64_t{y} + r, stride);
-        const uint8_t* m = mask + Offset(maskX, int64_t{maskY} + r, stride);
-        for (int32_t i = 0; i < stride; ++i)
-            d[i] = (d[i] & 0x00FFFFFFu) | (static_cast<uint32_t>(m[i]) << 24);
-    }
-}
-
-void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows,
-                    uint8_t threshold) {
-    if (width <= 0 || rows <= 0) return;
-    const int t = threshold;
-    const int t2 = t + 31 < 255 ? t + 31 : 255;
-    const int64_t n = int64_t{width} * rows;
-    for (int64_t i = 0; i < n; ++i) {
-        const int v = static_cast<int>(src[i] & 255u);
-        const uint32_t a = v < t ? 255u : (v < t2 ? static_cast<uint32_t>((t2 - v) * 8) : 0u);
-        dst[i] = (dst[i] & 0x00FFFFFFu) | (a << 24);
-    }
-}
-
-void GrayToneMap(uint32_t* pixels, int32_t width, int32_t height, const uint8_t* table) {
-    if (width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        const int g = (3 * PixR(p) + 6 * PixG(p) + PixB(p)) / 10;
-        if (table)
-            pixels[i] = MakePixel(table[4 * g], table[4 * g + 1], table[4 * g + 2], PixA(p));
-        else
-            pixels[i] = MakePixel(g, g, g, PixA(p));
-    }
-}
-
-void InvertColor(uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
-    if (width <= 0 || height <= 0) return;
-    for (int32_t y = 0; y < height; ++y) {
-        uint32_t* row = pixels + Offset(0, y, pitch);
-        for (int32_t x = 0; x < width; ++x)
-            if (row[x] >> 24) row[x] ^= 0x00FFFFFFu;
-    }
+void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows, uint8_t threshold) {
+  if (width <= 0 || rows <= 0) return;
+  const int t = threshold;
+  const int t2 = t + 31 < 255 ? t + 31 : 255;
+  const int64_t n = int64_t{width} * rows;
+  for (int64_t i = 0; i < n; ++i) {
+    const int v = static_cast<int>(src[i] & 255u);
+    const uint32_t a = v < t ? 255u : (v < t2 ? static_cast<uint32_t>((t2 - v) * 8) : 0u);
+    dst[i] = (dst[i] & 0x00FFFFFFu) | (a << 24);
+  }
 }
 
 void Premultiply(uint32_t* pixels, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) pixels[i] = PremultiplyPixel(pixels[i]);
+  if (width <= 0 || height <= 0) return;
+  const int64_t n = int64_t{width} * height;
+  for (int64_t i = 0; i < n; ++i) pixels[i] = PremultiplyPixel(pixels[i]);
 }
 
 void Unpremultiply(uint32_t* pixels, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return;
-    const int64_t n = int64_t{width} * height;
-    for (int64_t i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        const uint32_t a = p >> 24;
-        if (a == 0) {
-            pixels[i] = 0;
-            continue;
-        }
-        pixels[i] = (a << 24) | (UnpremultiplyByte((p >> 16) & 255u, a) << 16) |
-                    (UnpremultiplyByte((p >> 8) & 255u, a) << 8) | UnpremultiplyByte(p & 255u, a);
-    }
-}
-
-void StoreAveragePixel(uint32_t* out, uint32_t sumB, uint32_t sumG, uint32_t sumR, uint32_t sumA,
-                       uint32_t count) {
-    if (sumA == 0 || count == 0) {
-        *out = 0;
-        return;
-    }
-    const uint32_t a = (sumA / count) & 255u;
+  if (width <= 0 || height <= 0) return;
+  const int64_t n = int64_t{width} * height;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint32_t p = pixels[i];
+    const uint32_t a = p >> 24;
     if (a == 0) {
-        *out = 0;
-        return;
+      pixels[i] = 0;
+      continue;
     }
-    const uint32_t b = UnpremultiplyByte((sumB / count) & 255u, a);
-    const uint32_t g = UnpremultiplyByte((sumG / count) & 255u, a);
-    const uint32_t r = UnpremultiplyByte((sumR / count) & 255u, a);
-    *out = (a << 24) | (r << 16) | (g << 8) | b;
+    pixels[i] = (a << 24) | (UnpremultiplyByte((p >> 16) & 255u, a) << 16) |
+                (UnpremultiplyByte((p >> 8) & 255u, a) << 8) | UnpremultiplyByte(p & 255u, a);
+  }
 }
 
-void WeightedAverage2x3(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
-                        int32_t pitch, int32_t /*spare*/, const float weights[7]) {
-    if (width <= 0 || height <= 0) return;
-    struct Tap {
-        int dx, dy, w;
-    };
-    static constexpr Tap kTaps[6] = {{-1, -1, 0}, {0, -1, 1}, {-1, 0, 2},
-                                     {0, 0, 3},   {-1, 1, 5}, {0, 1, 6}};
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            float s[4] = {0, 0, 0, 0};
-            float t = 0;
-            bool used = false;
-            for (const Tap& tap : kTaps) {
-                const int64_t tx = int64_t{x} + tap.dx, ty = int64_t{y} + tap.dy;
-                // The last source column never serves as a tap.
-                if (ty < 0 || ty >= height || tx < 0 || tx > width - 2) continue;
-                const uint32_t p = src[Offset(tx, ty, pitch)];
-                const float w = weights[tap.w];
-                used = true;
-                t += w;
-                for (int c = 0; c < 4; ++c) s[c] += w * static_cast<float>((p >> (8 * c)) & 255u);
-            }
-            uint32_t out = 0;
-            if (used && t != 0.0f) {
-                for (int c = 0; c < 4; ++c) {
-                    // Weights of mixed sign can push the quotient outside a
-                    // byte, or make it NaN; such values saturate (NaN gives 0).
-                    const float q = s[c] / t;
-                    uint32_t b = 0;
-                    if (q >= 255.0f)
-                        b = 255;
-                    else if (q > 0.0f)
-                        b = static_cast<uint32_t>(q);
-                    out |= b << (8 * c);
-                }
-            }
-            dst[Offset(x, y, pitch)] = out;
-        }
-    }
+void StoreAveragePixel(uint32_t* out, uint32_t sumB, uint32_t sumG, uint32_t sumR, uint32_t sumA, uint32_t count) {
+  if (sumA == 0 || count == 0) {
+    *out = 0;
+    return;
+  }
+  const uint32_t a = (sumA / count) & 255u;
+  if (a == 0) {
+    *out = 0;
+    return;
+  }
+  const uint32_t b = UnpremultiplyByte((sumB / count) & 255u, a);
+  const uint32_t g = UnpremultiplyByte((sumG / count) & 255u, a);
+  const uint32_t r = UnpremultiplyByte((sumR / count) & 255u, a);
+  *out = (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-void BlurSeparable16(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height,
-                     int32_t pitch, int32_t /*spare*/, int32_t level) {
-    if (width <= 0 || height <= 0 || level < 0 || level > 7) return;
-    const uint8_t* w = BlurKernelTable[level];
-    BlurScratch& scratch = ThreadBlurScratch();
-    const size_t plane = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (scratch.row.size() < static_cast<size_t>(width)) scratch.row.resize(static_cast<size_t>(width));
-    if (scratch.work.size() < plane) scratch.work.resize(plane);
-    uint32_t* row = scratch.row.data();
-    uint32_t* work = scratch.work.data();
-
-    // Horizontal pass into the work plane, which stays premultiplied.
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* s = src + Offset(0, y, pitch);
-        for (int32_t x = 0; x < width; ++x) row[x] = PremultiplyPixel(s[x]);
-        uint32_t* out = work + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t sum[4], total;
-            SumTaps(row, 1, width, x, w, sum, &total);
-            if (sum[3] == 0 || total == 0) {
-                out[x] = 0;
-                continue;
-            }
-            out[x] = ((sum[3] / total) << 24) | ((sum[2] / total) << 16) | ((sum[1] / total) << 8) |
-                     (sum[0] / total);
-        }
-    }
-    // Vertical pass back to straight alpha.
+void WeightedAverage2x3(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t pitch,
+                        int32_t /*spare*/, const float weights[7]) {
+  if (width <= 0 || height <= 0) return;
+  struct Tap {
+    int dx, dy, w;
+  };
+  static constexpr Tap kTaps[6] = {{-1, -1, 0}, {0, -1, 1}, {-1, 0, 2}, {0, 0, 3}, {-1, 1, 5}, {0, 1, 6}};
+  for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-        for (int32_t y = 0; y < height; ++y) {
-            uint32_t sum[4], total;
-            SumTaps(work + x, width, height, y, w, sum, &total);
-            uint32_t out = 0;
-            if (sum[3] != 0 && total != 0) {
-                const uint32_t a = (sum[3] / total) & 255u;
-                if (a != 0)
-                    out = (a << 24) | (UnpremultiplyByte((sum[2] / total) & 255u, a) << 16) |
-                          (UnpremultiplyByte((sum[1] / total) & 255u, a) << 8) |
-                          UnpremultiplyByte((sum[0] / total) & 255u, a);
-            }
-            dst[Offset(x, y, pitch)] = out;
+      float s[4] = {0, 0, 0, 0};
+      float t = 0;
+      bool used = false;
+      for (const Tap& tap : kTaps) {
+        const int64_t tx = int64_t{x} + tap.dx, ty = int64_t{y} + tap.dy;
+        // The last source column never serves as a tap.
+        if (ty < 0 || ty >= height || tx < 0 || tx > width - 2) continue;
+        const uint32_t p = src[Offset(tx, ty, pitch)];
+        const float w = weights[tap.w];
+        used = true;
+        t += w;
+        for (int c = 0; c < 4; ++c) s[c] += w * static_cast<float>((p >> (8 * c)) & 255u);
+      }
+      uint32_t out = 0;
+      if (used && t != 0.0f) {
+        for (int c = 0; c < 4; ++c) {
+          // Weights of mixed sign can push the quotient outside a
+          // byte, or make it NaN; such values saturate (NaN gives 0).
+          const float q = s[c] / t;
+          uint32_t b = 0;
+          if (q >= 255.0f)
+            b = 255;
+          else if (q > 0.0f)
+            b = static_cast<uint32_t>(q);
+          out |= b << (8 * c);
         }
+      }
+      dst[Offset(x, y, pitch)] = out;
     }
-}
-
-void BlurCross5(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t pitch) {
-    if (width <= 0 || height <= 0) return;
-    for (int32_t y = 1; y < height - 1; ++y) {
-        for (int32_t x = 1; x < width - 1; ++x) {
-            // Read through src each time: in place, left and upper
-            // neighbours are already blurred.
-            const uint32_t c = src[Offset(x, y, pitch)];
-            const uint32_t l = src[Offset(x - 1, y, pitch)];
-            const uint32_t r = src[Offset(x + 1, y, pitch)];
-            const uint32_t u = src[Offset(x, int64_t{y} - 1, pitch)];
-            const uint32_t d = src[Offset(x, int64_t{y} + 1, pitch)];
-            uint32_t out = c & 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8) {
-                const uint32_t v = (4 * ((c >> sh) & 255u) + ((l >> sh) & 255u) + ((r >> sh) & 255u) +
-                                    ((u >> sh) & 255u) + ((d >> sh) & 255u)) / 8;
-                out |= v << sh;
-            }
-            dst[Offset(x, y, pitch)] = out;
-        }
-    }
-    // Border copies from the pixels next to them, each step reading what the
-    // one before wrote. A one-pixel-wide or -high image has no neighbour to
-    // copy from, so the steps that would need one are left out.
-    auto at = [&](int64_t x, int64_t y) -> uint32_t& { return dst[Offset(x, y, pitch)]; };
-    if (height >= 2)
-        for (int32_t x = 0; x <= width - 2; ++x) at(x, 0) = at(x, 1);
-    if (width >= 2)
-        for (int32_t y = 0; y <= height - 2; ++y) at(width - 1, y) = at(width - 2, y);
-    if (height >= 2)
-        for (int32_t x = width - 1; x >= 1; --x) at(x, height - 1) = at(x, height - 2);
-    if (width >= 2)
-        for (int32_t y = height - 1; y >= 1; --y) at(0, y) = at(1, y);
+  }
 }
 
 }  // namespace comp

@@ -10,6 +10,7 @@
 #include "host/ini.h"
 #include "host/path.h"
 #include "host/sjis.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,11 +18,7 @@ namespace {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kuvhostXXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   std::string Sjis(const std::string& rel) const { return host::Utf8ToSjis(dir_ + "/" + rel); }
   static std::string Read(const std::string& native) {
     std::ifstream f(native, std::ios::binary);
@@ -29,7 +26,8 @@ class TempDir : public ::testing::Test {
     ss << f.rdbuf();
     return ss.str();
   }
-  std::string dir_;
+  TempFolder folder_{"kuvhost"};
+  const std::string& dir_ = folder_.path();
 };
 
 using PathPolicy = TempDir;

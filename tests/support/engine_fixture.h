@@ -11,6 +11,7 @@
 #include "host/bytes.h"
 #include "tools/scriptbuild/builder.h"
 #include "tests/support/fake_kuv.h"
+#include "tests/support/temp_folder.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/state/script_load.h"
 
@@ -23,22 +24,6 @@ struct GameStateFree {
 };
 using GameStatePtr = std::unique_ptr<GameState, GameStateFree>;
 inline GameStatePtr NewGameState() { return GameStatePtr(static_cast<GameState*>(std::calloc(1, sizeof(GameState)))); }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Builds a source into the folder; fails the test on a builder error.
 inline scriptbuild::Image BuildInto(const std::string& folder, const std::string& source, bool scramble = false) {

@@ -5,16 +5,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "pixel/cpu.h"
+
 namespace kuv {
 
 // 0 at load; set to 1 by ProcessorDetect when the processor reports MMX,
 // never cleared.
 extern std::atomic<int> ProcessorHasMmx;
 
-// 1 when the CPUID instruction exists, else 0.
-int CpuHasCpuid();
-// EDX of CPUID leaf 1; 0 without CPUID.
-uint32_t CpuFeatureFlags();
+// The processor-feature test of the pixel library.
+using pixel::CpuFeatureFlags;
+using pixel::CpuHasCpuid;
 // What each render device does at creation.
 void ProcessorDetect();
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "program/compositor/image_filters.h"
+#include "pixel/tables.h"
 
 namespace kuv {
 
@@ -23,11 +23,12 @@ int PixelGreyRow(uint32_t* pixels, int width, int height, const uint32_t* table)
 int PixelInvertRect(uint32_t* pixels, int width, int height, int pitch);
 
 // The 8 blur kernels: row k sums to 2^(k+1); tap j weighs offset j - 8.
-// The table is the compositor's, which both deliverables link.
-inline const auto& kBlurKernels = comp::BlurKernelTable;
+// The table is the pixel library's, which both deliverables link.
+inline const auto& kBlurKernels = pixel::BlurKernelTable;
 
 // Separable blur with kernel row 0-7, on alpha-premultiplied colours;
-// source and destination share the pitch and must not overlap.
+// source and destination share the pitch and may be the same buffer. The
+// work plane is per thread; 0 when it cannot be had.
 int PixelBlur16(uint32_t* dst, const uint32_t* src, int width, int height, int pitch, int kernelRow);
 
 // 5-point smoothing in place, then the border copied from the inside.

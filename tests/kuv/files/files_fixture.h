@@ -11,6 +11,7 @@
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,15 +34,13 @@ inline std::string MakePac(const std::vector<kuvpack::PacFile>& files) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kuv_files_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(folder.path().empty());
+    root = folder.path();
     KuvSystemPathUninit();
     ASSERT_EQ(KuvSystemPathInit(), 1);
   }
   void TearDown() override {
     KuvSystemPathUninit();
-    fs::remove_all(root);
   }
   // Absolute folder path as the system passes it (all ASCII here).
   std::string Folder(const std::string& name) const { return (root / name).string(); }
@@ -64,5 +63,6 @@ class FilesTest : public ::testing::Test {
     return data;
   }
 
+  TempFolder folder{"kuv_files"};
   fs::path root;
 };

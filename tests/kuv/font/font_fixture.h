@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kuv/font/font.h"
+#include "tests/support/temp_folder.h"
 #include "tools/fontwrite/fontwriter.h"
 #include "kuv/include/kuv.h"
 #include "host/sjis.h"
@@ -87,9 +88,8 @@ inline DrawTextRect LastBox() {
 class FontTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kuv_font_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(folder.path().empty());
+    root = folder.path();
     KuvSystemPathUninit();
     ASSERT_EQ(KuvSystemPathInit(), 1);
     ASSERT_EQ(KuvSystemPathSet(root.c_str()), 1);
@@ -98,7 +98,6 @@ class FontTest : public ::testing::Test {
   void TearDown() override {
     Reset();
     KuvSystemPathUninit();
-    fs::remove_all(root);
   }
   static void Reset() {
     kuv::FontUninit();
@@ -122,5 +121,6 @@ class FontTest : public ::testing::Test {
     KuvFontSetFontSize(size);
   }
 
+  TempFolder folder{"kuv_font"};
   fs::path root;
 };

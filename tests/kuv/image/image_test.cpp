@@ -18,6 +18,7 @@
 #include "tools/qimwrite/qimwriter.h"
 #include "host/sjis.h"
 #include "kuv/core/debug/trace.h"
+#include "tests/support/temp_folder.h"
 
 namespace kuv {
 namespace {
@@ -271,13 +272,9 @@ TEST(Jpeg, DecodesWithinTolerance) {
 
 class SaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char t[] = "/tmp/image_test_XXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir = t;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-  std::string dir;
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  TempFolder folder{"image_test"};
+  const std::string& dir = folder.path();
 };
 
 TEST_F(SaveTest, SavedPngReloadsIdenticallyFromAShiftJisPath) {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/core_fixture.h"
+#include "tests/support/render_list_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -99,24 +100,13 @@ inline std::string Qim(const qimwrite::Picture& p, const qimwrite::BaseOptions& 
   return out;
 }
 
-class SpriteTest : public CoreTest {
+class SpriteTest : public RenderListTest {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    Start();
-    list_ = KuvRenderInit();
-    ASSERT_NE(list_, 0u);
-    KuvRenderSetActive(list_);
-    char tmpl[] = "/tmp/kuv_sprite_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    RenderListTest::SetUp();
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
-  }
-  void TearDown() override {
-    KuvRenderSetActive(0);
-    KuvRenderUninit(list_);
-    CoreTest::TearDown();
-    fs::remove_all(root_);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteNative(root_ / name, bytes); }
 
@@ -132,7 +122,7 @@ class SpriteTest : public CoreTest {
     return out;
   }
 
-  KuvHandle list_ = 0;
+  TempFolder folder_{"kuv_sprite"};
   fs::path root_;
 };
 

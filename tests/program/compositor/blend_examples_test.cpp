@@ -11,31 +11,31 @@ using namespace comp;
 namespace {
 
 struct Rgb3 {
-    int r, g, b;
+  int r, g, b;
 };
 
 // One source pixel over one destination pixel.
 uint32_t Blend1(uint32_t src, uint32_t dst, const BlendParams& p) {
-    Image s(1, 1, src), d(1, 1, dst);
-    BlendTransfer(d.view(), s.view(), 0, 0, p);
-    return d.px[0];
+  Image s(1, 1, src), d(1, 1, dst);
+  BlendTransfer(d.view(), s.view(), 0, 0, p);
+  return d.px[0];
 }
 
 struct ModeCase {
-    int mode;
-    Rgb3 s;
-    int a;  // weight
-    Rgb3 d;
-    int da;  // -1: colour must not depend on it
-    Rgb3 out;
-    int outA;  // -1: not checked
+  int mode;
+  Rgb3 s;
+  int a;  // weight
+  Rgb3 d;
+  int da;  // -1: colour must not depend on it
+  Rgb3 out;
+  int outA;  // -1: not checked
 };
 
 std::string Describe(const ModeCase& c) {
-    char buf[160];
-    snprintf(buf, sizeof buf, "mode %d S(%d,%d,%d) a=%d D(%d,%d,%d) Da=%d", c.mode, c.s.r, c.s.g, c.s.b,
-             c.a, c.d.r, c.d.g, c.d.b, c.da);
-    return buf;
+  char buf[160];
+  snprintf(buf, sizeof buf, "mode %d S(%d,%d,%d) a=%d D(%d,%d,%d) Da=%d", c.mode, c.s.r, c.s.g, c.s.b, c.a, c.d.r,
+           c.d.g, c.d.b, c.da);
+  return buf;
 }
 
 const ModeCase kModeCases[] = {
@@ -134,80 +134,80 @@ const ModeCase kModeCases[] = {
 // mirrored 1x1 image), each with the weight from opacity alone and from an
 // opaque source's alpha times opacity. All must agree.
 TEST(BlendModeExamples, AllVariantsGiveTheWorkedResult) {
-    for (const ModeCase& c : kModeCases) {
-        const int daList[2] = {c.da < 0 ? 0 : c.da, c.da < 0 ? 200 : c.da};
-        for (int da : daList) {
-            for (int path = 0; path < 3; ++path) {
-                for (int srcAlpha = 0; srcAlpha < 2; ++srcAlpha) {
-                    BlendParams p = DefaultParams();
-                    p.mode = c.mode;
-                    p.opacity = static_cast<uint8_t>(c.a);
-                    p.useSourceAlpha = static_cast<uint8_t>(srcAlpha);
-                    p.flipX = path > 0;
-                    p.bilinear = path == 2;
-                    const uint32_t src = Argb(srcAlpha ? 255 : 0x37, c.s.r, c.s.g, c.s.b);
-                    const uint32_t out = Blend1(src, Argb(da, c.d.r, c.d.g, c.d.b), p);
-                    SCOPED_TRACE(Describe(c) + " path " + std::to_string(path) + " srcAlpha " +
-                                 std::to_string(srcAlpha) + " Da " + std::to_string(da));
-                    EXPECT_EQ(out & 0xFFFFFFu, Argb(0, c.out.r, c.out.g, c.out.b));
-                    if (c.outA >= 0) {
-                        EXPECT_EQ(int(out >> 24), c.outA);
-                    }
-                }
-            }
+  for (const ModeCase& c : kModeCases) {
+    const int daList[2] = {c.da < 0 ? 0 : c.da, c.da < 0 ? 200 : c.da};
+    for (int da : daList) {
+      for (int path = 0; path < 3; ++path) {
+        for (int srcAlpha = 0; srcAlpha < 2; ++srcAlpha) {
+          BlendParams p = DefaultParams();
+          p.mode = c.mode;
+          p.opacity = static_cast<uint8_t>(c.a);
+          p.useSourceAlpha = static_cast<uint8_t>(srcAlpha);
+          p.flipX = path > 0;
+          p.bilinear = path == 2;
+          const uint32_t src = Argb(srcAlpha ? 255 : 0x37, c.s.r, c.s.g, c.s.b);
+          const uint32_t out = Blend1(src, Argb(da, c.d.r, c.d.g, c.d.b), p);
+          SCOPED_TRACE(Describe(c) + " path " + std::to_string(path) + " srcAlpha " + std::to_string(srcAlpha) +
+                       " Da " + std::to_string(da));
+          EXPECT_EQ(out & 0xFFFFFFu, Argb(0, c.out.r, c.out.g, c.out.b));
+          if (c.outA >= 0) {
+            EXPECT_EQ(int(out >> 24), c.outA);
+          }
         }
+      }
     }
+  }
 }
 
 TEST(BlendModeExamples, ZeroWeightLeavesDestinationInEveryMode) {
-    const uint32_t dst = Argb(77, 12, 34, 56);
-    for (int mode = 0; mode < kBlendModeCount; ++mode) {
-        BlendParams p = DefaultParams();
-        p.mode = mode;
-        EXPECT_EQ(Blend1(Argb(0, 255, 255, 255), dst, p), dst) << "mode " << mode;
-        p.opacity = 127;  // mul255(1, 127) == 0
-        EXPECT_EQ(Blend1(Argb(1, 255, 255, 255), dst, p), dst) << "mode " << mode;
-        p.opacity = 0;
-        p.useSourceAlpha = 0;
-        EXPECT_EQ(Blend1(Argb(255, 255, 255, 255), dst, p), dst) << "mode " << mode;
-    }
+  const uint32_t dst = Argb(77, 12, 34, 56);
+  for (int mode = 0; mode < kBlendModeCount; ++mode) {
+    BlendParams p = DefaultParams();
+    p.mode = mode;
+    EXPECT_EQ(Blend1(Argb(0, 255, 255, 255), dst, p), dst) << "mode " << mode;
+    p.opacity = 127;  // mul255(1, 127) == 0
+    EXPECT_EQ(Blend1(Argb(1, 255, 255, 255), dst, p), dst) << "mode " << mode;
+    p.opacity = 0;
+    p.useSourceAlpha = 0;
+    EXPECT_EQ(Blend1(Argb(255, 255, 255, 255), dst, p), dst) << "mode " << mode;
+  }
 }
 
 TEST(BlendModeExamples, SourceAlphaClearDrawsTransparentPixelsWithOpacity) {
-    BlendParams p = DefaultParams();
-    p.useSourceAlpha = 0;
-    p.opacity = 100;
-    EXPECT_EQ(Blend1(Argb(0, 10, 20, 30), Argb(0, 0, 0, 0), p), Argb(100, 10, 20, 30));
+  BlendParams p = DefaultParams();
+  p.useSourceAlpha = 0;
+  p.opacity = 100;
+  EXPECT_EQ(Blend1(Argb(0, 10, 20, 30), Argb(0, 0, 0, 0), p), Argb(100, 10, 20, 30));
 }
 
 TEST(BlendModeExamples, CopyWeights) {
-    const uint32_t dst = Argb(9, 1, 2, 3);
-    BlendParams p = DefaultParams();
-    p.mode = BLEND_MODE_COPY;
-    p.opacity = 200;
-    EXPECT_EQ(Blend1(Argb(0, 50, 60, 70), dst, p), dst);
-    EXPECT_EQ(Blend1(Argb(128, 50, 60, 70), dst, p), Argb(100, 50, 60, 70));  // mul255(128, 200)
-    p.useSourceAlpha = 0;
-    p.opacity = 128;
-    EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(128, 50, 60, 70));
-    // Neutral settings move the pixel unchanged, alpha included; any other
-    // setting takes the per-pixel procedure, which writes the weight.
-    p.opacity = 255;
-    EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(3, 50, 60, 70));
-    p.hueShift = -5;
-    EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(255, 50, 60, 70));
-    p.hueShift = 0;
-    p.opacity = 254;
-    EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(254, 50, 60, 70));
+  const uint32_t dst = Argb(9, 1, 2, 3);
+  BlendParams p = DefaultParams();
+  p.mode = BLEND_MODE_COPY;
+  p.opacity = 200;
+  EXPECT_EQ(Blend1(Argb(0, 50, 60, 70), dst, p), dst);
+  EXPECT_EQ(Blend1(Argb(128, 50, 60, 70), dst, p), Argb(100, 50, 60, 70));  // mul255(128, 200)
+  p.useSourceAlpha = 0;
+  p.opacity = 128;
+  EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(128, 50, 60, 70));
+  // Neutral settings move the pixel unchanged, alpha included; any other
+  // setting takes the per-pixel procedure, which writes the weight.
+  p.opacity = 255;
+  EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(3, 50, 60, 70));
+  p.hueShift = -5;
+  EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(255, 50, 60, 70));
+  p.hueShift = 0;
+  p.opacity = 254;
+  EXPECT_EQ(Blend1(Argb(3, 50, 60, 70), dst, p), Argb(254, 50, 60, 70));
 }
 
 struct ShadeCase {
-    const char* what;
-    Rgb3 src;
-    uint32_t tint;
-    bool gray, fill;
-    int hue, sat, val;
-    Rgb3 out;
+  const char* what;
+  Rgb3 src;
+  uint32_t tint;
+  bool gray, fill;
+  int hue, sat, val;
+  Rgb3 out;
 };
 
 const ShadeCase kShadeCases[] = {
@@ -231,55 +231,55 @@ const ShadeCase kShadeCases[] = {
 };
 
 TEST(SourceFrontEnd, ColourTreatments) {
-    for (const ShadeCase& c : kShadeCases) {
-        for (int path = 0; path < 2; ++path) {
-            BlendParams p = DefaultParams();
-            p.mode = BLEND_MODE_COPY;
-            p.useSourceAlpha = 0;
-            p.tint = c.tint;
-            p.grayscale = c.gray;
-            p.fill = c.fill;
-            p.hueShift = c.hue;
-            p.saturation = c.sat;
-            p.value = c.val;
-            p.flipY = path == 1;
-            const uint32_t out = Blend1(Argb(0, c.src.r, c.src.g, c.src.b), 0, p);
-            EXPECT_EQ(out, Argb(255, c.out.r, c.out.g, c.out.b)) << c.what << " path " << path;
-        }
+  for (const ShadeCase& c : kShadeCases) {
+    for (int path = 0; path < 2; ++path) {
+      BlendParams p = DefaultParams();
+      p.mode = BLEND_MODE_COPY;
+      p.useSourceAlpha = 0;
+      p.tint = c.tint;
+      p.grayscale = c.gray;
+      p.fill = c.fill;
+      p.hueShift = c.hue;
+      p.saturation = c.sat;
+      p.value = c.val;
+      p.flipY = path == 1;
+      const uint32_t out = Blend1(Argb(0, c.src.r, c.src.g, c.src.b), 0, p);
+      EXPECT_EQ(out, Argb(255, c.out.r, c.out.g, c.out.b)) << c.what << " path " << path;
     }
+  }
 }
 
 TEST(SourceFrontEnd, HugeFactorsAndShiftsStayDefined) {
-    // Products and sums beyond int32 wrap; the byte results must still come
-    // out (the sanitizer build checks that nothing overflows).
-    BlendParams p = DefaultParams();
-    p.mode = BLEND_MODE_COPY;
-    p.useSourceAlpha = 0;
-    p.hueShift = INT32_MAX;
-    p.saturation = INT32_MIN;
-    p.value = INT32_MAX;
-    Blend1(Argb(0, 200, 100, 50), 0, p);
-    p.hueShift = INT32_MIN;
-    p.saturation = INT32_MAX;
-    p.value = INT32_MIN;
-    Blend1(Argb(0, 3, 200, 99), 0, p);
+  // Products and sums beyond int32 wrap; the byte results must still come
+  // out (the sanitizer build checks that nothing overflows).
+  BlendParams p = DefaultParams();
+  p.mode = BLEND_MODE_COPY;
+  p.useSourceAlpha = 0;
+  p.hueShift = INT32_MAX;
+  p.saturation = INT32_MIN;
+  p.value = INT32_MAX;
+  Blend1(Argb(0, 200, 100, 50), 0, p);
+  p.hueShift = INT32_MIN;
+  p.saturation = INT32_MAX;
+  p.value = INT32_MIN;
+  Blend1(Argb(0, 3, 200, 99), 0, p);
 }
 
 TEST(SourceFrontEnd, FillPaintsTintInTheShapeOfSourceAlpha) {
-    BlendParams p = DefaultParams();
-    p.mode = BLEND_MODE_ADD;
-    p.fill = 1;
-    p.tint = 0x0A141E;
-    EXPECT_EQ(Blend1(Argb(100, 250, 250, 250), 0, p), Argb(100, 10, 20, 30));
-    EXPECT_EQ(Blend1(Argb(0, 250, 250, 250), Argb(5, 6, 7, 8), p), Argb(5, 6, 7, 8));
+  BlendParams p = DefaultParams();
+  p.mode = BLEND_MODE_ADD;
+  p.fill = 1;
+  p.tint = 0x0A141E;
+  EXPECT_EQ(Blend1(Argb(100, 250, 250, 250), 0, p), Argb(100, 10, 20, 30));
+  EXPECT_EQ(Blend1(Argb(0, 250, 250, 250), Argb(5, 6, 7, 8), p), Argb(5, 6, 7, 8));
 }
 
 TEST(SourceFrontEnd, MultiplyGrayscaleTinted) {
-    BlendParams p = DefaultParams();
-    p.mode = BLEND_MODE_MULTIPLY;
-    p.grayscale = 1;
-    p.tint = 0xFF8000;
-    EXPECT_EQ(Blend1(Argb(255, 200, 100, 50), 0xFFFFFFFFu, p), Argb(255, 124, 62, 0));
+  BlendParams p = DefaultParams();
+  p.mode = BLEND_MODE_MULTIPLY;
+  p.grayscale = 1;
+  p.tint = 0xFF8000;
+  EXPECT_EQ(Blend1(Argb(255, 200, 100, 50), 0xFFFFFFFFu, p), Argb(255, 124, 62, 0));
 }
 
 }  // namespace

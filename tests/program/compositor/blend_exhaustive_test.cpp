@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "tests/program/compositor/blend_reference.h"
 #include "program/compositor/compositor.h"
+#include "tests/program/compositor/blend_reference.h"
 #include "tests/program/compositor/test_util.h"
 
 using namespace comp;
@@ -20,10 +20,10 @@ constexpr int kWeightStride = 1;
 #endif
 
 std::vector<int> Weights() {
-    std::vector<int> out;
-    for (int a = 0; a < 256; ++a)
-        if (a % kWeightStride == 0 || a == 1 || a == 255) out.push_back(a);
-    return out;
+  std::vector<int> out;
+  for (int a = 0; a < 256; ++a)
+    if (a % kWeightStride == 0 || a == 1 || a == 255) out.push_back(a);
+  return out;
 }
 
 // Row r of the images holds weight Weights()[r]: the source alpha at opacity 255, so
@@ -33,55 +33,55 @@ std::vector<int> Weights() {
 constexpr int kCols = (65536 + 2) / 3;
 
 struct Planes {
-    std::vector<int> weights = Weights();
-    Image src{kCols, int(weights.size())}, base{kCols, int(weights.size())};
-    Planes() {
-        for (int row = 0; row < src.h; ++row) {
-            const int a = weights[size_t(row)];
-            for (int col = 0; col < kCols; ++col) {
-                int s[3], d[3];
-                for (int ch = 0; ch < 3; ++ch) {
-                    const int k = (3 * col + ch) & 0xFFFF;
-                    s[ch] = k & 255;
-                    d[ch] = k >> 8;
-                }
-                src.at(col, row) = Argb(a, s[0], s[1], s[2]);
-                base.at(col, row) = Argb(col & 255, d[0], d[1], d[2]);
-            }
+  std::vector<int> weights = Weights();
+  Image src{kCols, int(weights.size())}, base{kCols, int(weights.size())};
+  Planes() {
+    for (int row = 0; row < src.h; ++row) {
+      const int a = weights[size_t(row)];
+      for (int col = 0; col < kCols; ++col) {
+        int s[3], d[3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const int k = (3 * col + ch) & 0xFFFF;
+          s[ch] = k & 255;
+          d[ch] = k >> 8;
         }
+        src.at(col, row) = Argb(a, s[0], s[1], s[2]);
+        base.at(col, row) = Argb(col & 255, d[0], d[1], d[2]);
+      }
     }
+  }
 };
 
 const Planes& SharedPlanes() {
-    static const Planes planes;
-    return planes;
+  static const Planes planes;
+  return planes;
 }
 
 class Exhaustive : public ::testing::TestWithParam<int> {};
 
 TEST_P(Exhaustive, MatchesReferenceForAllTriples) {
-    const int mode = GetParam();
-    const Planes& planes = SharedPlanes();
-    Image src = planes.src, dst = planes.base;
-    BlendParams p = DefaultParams();
-    p.mode = mode;
-    BlendTransfer(dst.view(), src.view(), 0, 0, p);
-    int failures = 0;
-    for (int row = 0; row < src.h && failures < 10; ++row) {
-        const int a = planes.weights[size_t(row)];
-        const uint32_t* s = &src.at(0, row);
-        const uint32_t* base = &planes.base.px[size_t(row) * kCols];
-        const uint32_t* got = &dst.at(0, row);
-        for (int col = 0; col < kCols; ++col) {
-            const uint32_t want =
-                a == 0 ? base[col] : ref::Pack(ref::Blend(mode, ref::Unpack(s[col]), a, ref::Unpack(base[col])));
-            if (got[col] != want) {
-                ADD_FAILURE() << "mode " << mode << " a=" << a << std::hex << " src " << s[col] << " dst "
-                              << base[col] << " got " << got[col] << " want " << want;
-                if (++failures >= 10) break;
-            }
-        }
+  const int mode = GetParam();
+  const Planes& planes = SharedPlanes();
+  Image src = planes.src, dst = planes.base;
+  BlendParams p = DefaultParams();
+  p.mode = mode;
+  BlendTransfer(dst.view(), src.view(), 0, 0, p);
+  int failures = 0;
+  for (int row = 0; row < src.h && failures < 10; ++row) {
+    const int a = planes.weights[size_t(row)];
+    const uint32_t* s = &src.at(0, row);
+    const uint32_t* base = &planes.base.px[size_t(row) * kCols];
+    const uint32_t* got = &dst.at(0, row);
+    for (int col = 0; col < kCols; ++col) {
+      const uint32_t want =
+          a == 0 ? base[col] : ref::Pack(ref::Blend(mode, ref::Unpack(s[col]), a, ref::Unpack(base[col])));
+      if (got[col] != want) {
+        ADD_FAILURE() << "mode " << mode << " a=" << a << std::hex << " src " << s[col] << " dst " << base[col]
+                      << " got " << got[col] << " want " << want;
+        if (++failures >= 10) break;
+      }
     }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, Exhaustive, ::testing::Range(0, kBlendModeCount));

@@ -7,7 +7,7 @@
 namespace ref {
 
 struct Px {
-    int r, g, b, a;
+  int r, g, b, a;
 };
 
 int Mul255(int x, int y);
@@ -17,10 +17,8 @@ int Clamp255(int x);
 Px Blend(int mode, Px s, int a, Px d);
 
 inline uint32_t Pack(Px p) {
-    return (uint32_t(p.a) << 24) | (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | uint32_t(p.b);
+  return (uint32_t(p.a) << 24) | (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | uint32_t(p.b);
 }
-inline Px Unpack(uint32_t v) {
-    return {int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255), int(v >> 24)};
-}
+inline Px Unpack(uint32_t v) { return {int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255), int(v >> 24)}; }
 
 }  // namespace ref

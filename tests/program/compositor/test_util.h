@@ -1,48 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "program/compositor/compositor.h"
+#include "tests/support/pixel_buffer.h"
 
 // An owned image with a PixelImage view of it.
-struct Image {
-    int32_t w = 0, h = 0, pitch = 0;
-    std::vector<uint32_t> px;
-    Image(int32_t width, int32_t height, uint32_t fill = 0, int32_t extraPitch = 0)
-        : w(width), h(height), pitch(width + extraPitch),
-          px(static_cast<size_t>(pitch) * static_cast<size_t>(height), fill) {}
-    comp::PixelImage view() { return {px.data(), w, h, pitch}; }
-    uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * pitch + x]; }
+struct Image : PixelBuffer {
+  using PixelBuffer::PixelBuffer;
+  explicit Image(PixelBuffer b) : PixelBuffer(std::move(b)) {}
+  comp::PixelImage view() { return {px.data(), w, h, pitch}; }
 };
 
 inline comp::BlendParams DefaultParams() {
-    comp::BlendParams p;
-    comp::BlendParamsInit(&p);
-    return p;
+  comp::BlendParams p;
+  comp::BlendParamsInit(&p);
+  return p;
 }
-
-inline uint32_t Argb(int a, int r, int g, int b) {
-    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-// Deterministic pixel noise for tests.
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<uint32_t>(s >> 11);
-    }
-    // Pixels with plenty of fully transparent and fully opaque ones.
-    uint32_t pixel() {
-        uint32_t v = next();
-        switch (next() % 4) {
-            case 0: return v & 0x00FFFFFFu;
-            case 1: return v | 0xFF000000u;
-            default: return v;
-        }
-    }
-};

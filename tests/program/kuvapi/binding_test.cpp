@@ -8,6 +8,7 @@
 
 #include "tests/support/fake_kuv.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/temp_folder.h"
 #include "program/kuvapi/kuv_api.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +27,9 @@ std::string RunCapture(const std::string& command, int* exitCode) {
 }
 
 TEST(Binding, GameWithoutItsLibraryShowsTheMessageAndExitsWithOne) {
-  char tmpl[] = "/tmp/kuvgameXXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  TempFolder folder("kuvgame");
+  const std::string& dir = folder.path();
+  ASSERT_FALSE(dir.empty());
   fs::copy_file(std::string(KUV_RUN_DIR) + "/Game", dir + "/Game");
   fs::permissions(dir + "/Game", fs::perms::owner_all);
   int code = 0;
@@ -36,7 +38,6 @@ TEST(Binding, GameWithoutItsLibraryShowsTheMessageAndExitsWithOne) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("kuv_d.dll が見つかりません"), std::string::npos) << out;
   EXPECT_NE(out.find("DLL NOT FOUND"), std::string::npos) << out;
-  fs::remove_all(dir);
 }
 
 TEST(Binding, ALibraryLackingOneExportIsRefusedBeforeAnyCall) {
@@ -59,14 +60,14 @@ TEST(Binding, ALibraryLackingOneExportIsRefusedBeforeAnyCall) {
 TEST(Binding, GameStartsAndEndsCleanlyWithItsLibrary) {
   // A home of its own: the save folder and the single-instance lock are not
   // shared with other tests that run the game at the same time.
-  char tmpl[] = "/tmp/kuvhomeXXXXXX";
-  std::string home = mkdtemp(tmpl);
+  TempFolder folder("kuvhome");
+  const std::string& home = folder.path();
+  ASSERT_FALSE(home.empty());
   int code = -1;
   std::string out = RunCapture("HOME=" + home + " XDG_RUNTIME_DIR=" + home + " XDG_DATA_HOME=" + home +
                                    " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game",
                                &code);
   EXPECT_EQ(code, 0) << out;
-  fs::remove_all(home);
 }
 
 TEST(Binding, ExportsBindOnTheirFirstCall) {

@@ -32,7 +32,7 @@ class SaveFolder : public ::testing::Test {
   }
   std::map<std::string, std::string> Env() const { return {{"HOME", home}}; }
 
-  TempDir tmp;
+  TempFolder tmp;
   std::string home;
   BoxRecorder boxes;
 };

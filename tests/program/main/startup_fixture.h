@@ -14,6 +14,7 @@
 
 #include "program/engine/state/data_format.h"
 #include "tests/support/fake_kuv.h"
+#include "tests/support/temp_folder.h"
 #include "host/file.h"
 #include "program/engine/state/game_state.h"
 #include "host/msgbox.h"
@@ -24,22 +25,6 @@
 #include "program/engine/system/system_files.h"
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "startup_test_XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 inline void WriteBytes(const std::string& nativePath, const std::string& bytes) {
   fs::create_directories(fs::path(nativePath).parent_path());

@@ -72,7 +72,7 @@ class Startup : public ::testing::Test {
     return n;
   }
 
-  TempDir tmp;
+  TempFolder tmp;
   std::string game, save;
   StartupKuv kuv{tmp.path() + "/game"};
   std::vector<host::MessageBoxRequest> boxes;

@@ -43,7 +43,7 @@ class SystemFiles : public ::testing::Test {
   }
   std::string SystemDat() const { return ReadBytes(save + "/system.dat"); }
 
-  TempDir tmp;
+  TempFolder tmp;
   std::string game, save;
   std::unique_ptr<StartupKuv> kuv = [this] {
     // Built after tmp, so the folder name is known.
@@ -326,7 +326,7 @@ TEST_F(SystemFiles, MissingArchiveDataShowsItsBox) {
 namespace {
 
 TEST(AtomicWrite, ReplacesTheWholeFileOrLeavesIt) {
-  TempDir tmp;
+  TempFolder tmp;
   std::string path = tmp.path() + "/system.dat";
   WriteBytes(path, "old contents");
   EXPECT_EQ(host::WriteWholeFileAtomic(path, "new"), host::AtomicWrite::kOk);
