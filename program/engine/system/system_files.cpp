@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "host/bytes.h"
 #include "host/file.h"
@@ -80,20 +80,6 @@ uint8_t* NewBits(uint32_t bytes) { return static_cast<uint8_t*>(std::calloc(byte
 
 void ArchiveBox(const char* text) {
   host::ShowMessageBox(text, "error", host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
-}
-
-// ASCII letters upper-cased, double-byte characters kept whole.
-std::string FoldAscii(std::string_view sjis) {
-  std::string out(sjis);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const uint8_t c = static_cast<uint8_t>(out[i]);
-    if (host::IsSjisLead(c)) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = char(c - 'a' + 'A');
-    }
-  }
-  return out;
 }
 
 // An archive name names a folder of the game: relative, and not climbing out.
@@ -311,8 +297,11 @@ int AdvArchiveDataLoad() {
 
   // The archives beside the game, listed once, so that a name without an
   // archive costs no lookup of its own.
-  std::unordered_set<std::string> beside;
-  for (const std::string& file : host::FindFiles(base, "*.pac")) beside.insert(FoldAscii(file));
+  const std::vector<std::string> beside = host::FindFiles(base, "*.pac");
+  auto isBeside = [&](const std::string& file) {
+    return std::any_of(beside.begin(), beside.end(),
+                       [&](const std::string& b) { return host::SjisEqualNoCase(b, file); });
+  };
 
   std::string name(names.size() + 1, '\0');
   for (int n = 0; UtilGetField(name.data(), int(name.size()), names.c_str(), n, '|') != 0; ++n) {
@@ -324,7 +313,7 @@ int AdvArchiveDataLoad() {
     // folder registered so far, so that a long list starts in linear time.
     const std::string pacName = std::string(archive) + ".pac";
     const bool nested = host::SplitSjisPath(pacName).size() > 1;
-    if (!nested && !beside.count(FoldAscii(pacName))) continue;
+    if (!nested && !isBeside(pacName)) continue;
     host::FileHandle pac = host::CreateFile(base + "\\" + pacName, host::kGenericRead, host::kFileShareRead,
                                             host::kOpenExisting, 0);
     if (pac != host::kInvalidFile) {
