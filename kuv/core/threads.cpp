@@ -329,6 +329,8 @@ extern "C" int KuvRun(void) {
   }
   kuv::ThreadBlock& th = core->threads;
   int exitCode = 0;
+  // From here a signal asks for the normal end; the loop below carries it out.
+  kuv::EndSignalsInstall();
 
   // Marked before the start: the thread may post and be posted to at once.
   th.workExists.store(true);
@@ -362,7 +364,6 @@ extern "C" int KuvRun(void) {
     core->fullScreen.store(0);
     kuv::PostToGameThread(kuv::KUV_MSG_REQ_MODE, 1, 0);
   }
-  kuv::EndSignalsInstall();
   while (core->running.load()) {
     if (kuv::PumpOne(1, &exitCode) == kuv::PumpResult::Quit) return exitCode;
     if (kuv::EndSignalled()) KuvEnd();

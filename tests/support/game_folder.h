@@ -127,6 +127,15 @@ class GameFolder {
     return ss.str();
   }
 
+  // Waits until the last started run has written text (up to timeoutMs).
+  bool WaitForOutput(const std::string& text, int timeoutMs = 20000) const {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      if (Output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
   scriptbuild::Image image;
 
  private:

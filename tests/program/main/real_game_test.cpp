@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "host/instance_lock.h"
 #include "tests/support/game_folder.h"
 
 namespace {
@@ -103,18 +102,6 @@ TEST(RealGame, AScriptThatStopsEndsTheGameNonZeroAndSaysWhy) {
   }
 }
 
-// Waits until the game holds the lock on its save folder.
-bool WaitForTheLock(const GameFolder& game) {
-  for (int i = 0; i < 2000; ++i) {
-    if (std::filesystem::is_directory(game.File("save"))) {
-      host::InstanceLock probe;
-      if (probe.Acquire(game.File("save")) == host::InstanceLock::Result::kHeldElsewhere) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 TEST(RealGame, OneGamePerSaveFolderAndSigtermIsTheNormalEnd) {
   GameFolder game(R"(
     mov W2, 0
@@ -122,27 +109,25 @@ TEST(RealGame, OneGamePerSaveFolderAndSigtermIsTheNormalEnd) {
     wait 20000, 0
     end
   )");
-  pid_t first = game.Start();
-  ASSERT_TRUE(WaitForTheLock(game));
+  // The game is in play once its first frame has counted and traced the wait.
+  constexpr const char* kInPlay = "wait 20000, 0";
+  pid_t first = game.Start({"KUV_TRACE=1"});
+  ASSERT_TRUE(game.WaitForOutput(kInPlay)) << game.Output();
   // Another runtime folder and another home do not make a second game.
   TempFolder otherHome;
   EXPECT_EQ(game.Run({"XDG_RUNTIME_DIR=" + otherHome.path(), "HOME=" + otherHome.path()}), 1) << game.Output();
 
-  // Half a second later the first frame has run; SIGTERM then ends the game
-  // as its window's end would, and what it keeps is written.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // SIGTERM ends the game as its window's end would, and what it keeps is
+  // written; SIGINT and SIGHUP do the same, each run counting on top.
   kill(first, SIGTERM);
   EXPECT_EQ(GameFolder::Wait(first), 0);
   EXPECT_EQ(SystemMemoryWord(game.Read("save/system.dat"), 0), 1);
   EXPECT_EQ(game.Read("save/config.dat").size(), 36u);
-
-  // SIGINT and SIGHUP end it the same way; each run counts on top of the last.
   int count = 1;
   for (int signal : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    pid_t pid = game.Start();
-    ASSERT_TRUE(WaitForTheLock(game));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pid_t pid = game.Start({"KUV_TRACE=1"});
+    ASSERT_TRUE(game.WaitForOutput(kInPlay)) << game.Output();
     kill(pid, signal);
     EXPECT_EQ(GameFolder::Wait(pid), 0);
     EXPECT_EQ(SystemMemoryWord(game.Read("save/system.dat"), 0), ++count);
