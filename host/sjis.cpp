@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/bytes.h"
+
 namespace host {
 
 void UpperCaseName(char* name, size_t length) {
@@ -102,8 +104,7 @@ std::vector<uint32_t> SjisToCodepoints(std::string_view sjis) {
   std::string wide = Convert(conv.cd, sjis, std::string_view("\xFD\xFF\x00\x00", 4), SjisUnit, nullptr);
   std::vector<uint32_t> cps(wide.size() / 4);
   for (size_t i = 0; i < cps.size(); ++i) {
-    const auto* p = reinterpret_cast<const uint8_t*>(wide.data() + i * 4);
-    cps[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    cps[i] = LoadLe32(wide.data() + i * 4);
   }
   return cps;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/bytes.h"
 #include "host/sjis.h"
 
 namespace kuv::pac {
@@ -36,16 +37,6 @@ struct PacDirectoryEntry {
 };
 static_assert(sizeof(PacDirectoryEntry) == kEntrySize);
 static_assert(kDirectoryOffset == 2052);
-
-inline uint32_t ReadU32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void WriteU32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 // The file name and extension of a Shift-JIS path (after the last '\' or
 // '/'; the second byte of a double-byte character is never a separator),

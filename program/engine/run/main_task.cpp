@@ -1,6 +1,7 @@
 #include "program/engine/run/main_task.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "program/engine/run/engine_hooks.h"
@@ -11,6 +12,7 @@
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/script_load.h"
 #include "program/engine/vm/script_thread.h"
+#include "program/engine/system/game_end.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/system/system_files.h"
 #include "program/engine/vm/vm.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int kSaveBufferBytes = 2 * 1024 * 1024;
 constexpr const char* kVoicePackPrefix = "VO_ZORVANTEKI";
 constexpr uint32_t kInputEventWindowMode = 1u << 3;
+constexpr uint32_t kEndOpcode = 0x00010015;
 
 VoiceGlobals g_voice{};
 
@@ -27,7 +30,7 @@ GameState* StateOf(void* data) { return static_cast<GameState*>(data); }
 
 int InitFailed(const char* trace) {
   Kuv().KuvDebugPrintf(0, "", "%s", trace);
-  Kuv().KuvEnd();
+  AdvGameFail(GameFailure::kNotStarted, trace);
   return kMainInitFailed;
 }
 
@@ -139,6 +142,15 @@ void AdvMainUpdate(GameContext* ctx) {
   ctx->state.keyPushLog |= kuv.KuvInputGetKeyPush();
   hooks.graphic.clearFrameChannels(ctx);
   AdvScheduler(ctx);
+  // A script at the end of its image, other than by its end instruction, has
+  // stopped (on a fault, or by running off its end): nothing can go on.
+  ScriptCursor& c = ctx->cursor;
+  if (c.image && c.pc >= c.size && c.command != kEndOpcode) {
+    char line[96];
+    std::snprintf(line, sizeof line, "[%d]script stopped: end of the script reached", int32_t(c.pc));
+    AdvGameFail(GameFailure::kStopped, line);
+    return;
+  }
   hooks.sound.update(ctx);
   hooks.action.update(ctx);
   hooks.anim.update(ctx);

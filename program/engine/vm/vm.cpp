@@ -17,6 +17,7 @@
 #include "program/engine/state/script_load.h"
 #include "program/engine/state/script_vars.h"
 #include "host/sjis.h"
+#include "program/engine/system/game_end.h"
 
 namespace {
 
@@ -427,7 +428,11 @@ int AdvScriptRetry(GameContext* ctx) {
 
 void AdvScriptStop(GameContext* ctx, const char* why) {
   ScriptCursor& c = ctx->cursor;
-  Kuv().KuvDebugPrintf(0, "", "[%d]script stopped: %s", int32_t(c.pc), why);
+  char line[160];
+  std::snprintf(line, sizeof line, "[%d]script stopped: %s", int32_t(c.pc), why);
+  Kuv().KuvDebugPrintf(0, "", "%s", line);
+  // The reason the game ends: the main update ends it once it sees the stop.
+  AdvGameFailNote(GameFailure::kStopped, line);
   c.pc = c.size;
 }
 

@@ -12,11 +12,8 @@
 
 namespace {
 
-using kuv::pac::ReadU32;
-using kuv::pac::WriteU32;
-
-uint32_t U32At(const std::string& s, size_t at) { return ReadU32(reinterpret_cast<const unsigned char*>(s.data()) + at); }
-void PutU32(std::string& s, size_t at, uint32_t v) { WriteU32(reinterpret_cast<unsigned char*>(s.data()) + at, v); }
+uint32_t U32At(const std::string& s, size_t at) { return host::LoadLe32(s.data() + at); }
+void PutU32(std::string& s, size_t at, uint32_t v) { host::StoreLe32(s.data() + at, v); }
 
 TEST(PacLayout, WriterPinsTheBytes) {
   const std::string a = SJ("ア.ogg");  // 83 41
