@@ -17,7 +17,6 @@
 #include <string>
 
 #include "program/engine/state/data_format.h"
-#include "program/engine/run/engine_hooks.h"
 #include "tests/support/fake_kuv.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/vm/return_list.h"
@@ -25,6 +24,7 @@
 #include "program/engine/state/script_load.h"
 #include "program/engine/vm/script_thread.h"
 #include "program/engine/vm/vm.h"
+#include "program/main/modules.h"
 
 namespace {
 
@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv.ServeTaskData(gs);
   if (AdvScriptLoad(ctx)) {
     ctx->taggedList = kuv.table.KuvListCreate();
+    AdvModulesInstall();
     AdvScriptReset(ctx);
     kuv.table.KuvInputGetWheel = Budget;
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -152,7 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (ctx->cursor.pc > ctx->cursor.size) __builtin_trap();
     }
     AdvFrameHookSet(nullptr);
-    AdvEngineHooksReset();
     AdvSchedulerPhaseSet(kPhaseMain);
     AdvTaggedListFreeAll(ctx);
     kuv.table.KuvListRelease(ctx->taggedList);

@@ -1,6 +1,6 @@
-// The single-instance guard: an exclusive advisory lock (flock) on a file.
-// The lock belongs to the open file, so it ends with the process however the
-// process ends, as a named semaphore does; the file itself stays.
+// The single-instance guard: an exclusive advisory lock (flock) on a folder
+// or file that exists. The lock belongs to the open descriptor, so it ends
+// with the process however the process ends, as a named semaphore does.
 #pragma once
 #include <string>
 
@@ -15,9 +15,9 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Opens (creating) the file at a native path and locks it without waiting.
-  // kHeldElsewhere when another open of the file holds the lock, kUnavailable
-  // when the file cannot be opened or locked for another reason.
+  // Opens the folder or file at a native path and locks it without waiting.
+  // kHeldElsewhere only when another open of it holds the lock; kUnavailable
+  // when it cannot be opened or locked for another reason.
   Result Acquire(const std::string& nativePath);
   void Release();
   bool Held() const { return fd_ >= 0; }

@@ -37,9 +37,16 @@ void SetMessageBoxHook(std::function<int(const MessageBoxRequest&)> hook) {
 }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style) {
+  return AskMessageBox(text, caption, style, DefaultAnswer(style));
+}
+
+int AskMessageBox(std::string_view text, std::string_view caption, uint32_t style, int unanswered) {
   {
     std::lock_guard<std::mutex> lock(g_hookMutex);
-    if (g_hook) return g_hook(MessageBoxRequest{std::string(text), std::string(caption), style});
+    if (g_hook) {
+      int answer = g_hook(MessageBoxRequest{std::string(text), std::string(caption), style});
+      return answer ? answer : unanswered;
+    }
   }
   std::string t = SjisToUtf8(text);
   std::string c = SjisToUtf8(caption);
@@ -76,9 +83,8 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
     int pressed = 0;
     if (SDL_ShowMessageBox(&data, &pressed) == 0 && pressed > 0) return pressed;
   }
-  int answer = DefaultAnswer(style);
   std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
-  return answer;
+  return unanswered;
 }
 
 }  // namespace host

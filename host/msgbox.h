@@ -29,11 +29,18 @@ struct MessageBoxRequest {
   uint32_t style = 0;
 };
 
-// Shows a box (texts in Shift-JIS) and returns the button pressed.
+// Shows a box (texts in Shift-JIS) and returns the button pressed; when no
+// box can be shown, the text goes to standard error and the default button
+// is the answer.
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style);
+// The same for a question that nobody may answer by default (one whose
+// default would destroy data): when no box can be shown, the answer is
+// unanswered.
+int AskMessageBox(std::string_view text, std::string_view caption, uint32_t style, int unanswered);
 // The answer when nobody can press a button: the default button of the style.
 int DefaultAnswer(uint32_t style);
-// A hook that replaces the box; empty to remove.
+// A hook that replaces the box; empty to remove. A hook that returns 0
+// stands for a box that could not be shown.
 void SetMessageBoxHook(std::function<int(const MessageBoxRequest&)> hook);
 
 }  // namespace host

@@ -109,6 +109,8 @@ std::string NativePath(std::string_view sjisPath) {
   return out;
 }
 
+bool NativeExists(const std::string& nativePath) { return Exists(nativePath); }
+
 std::string SjisPath(std::string_view nativePath, bool* lossless) { return Utf8ToSjis(nativePath, lossless); }
 
 bool PathExists(std::string_view sjisPath) { return Exists(NativePath(sjisPath)); }

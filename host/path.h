@@ -24,6 +24,9 @@ std::string NativePath(std::string_view sjisPath);
 // path holds characters that Shift-JIS cannot represent.
 std::string SjisPath(std::string_view nativePath, bool* lossless = nullptr);
 
+// Whether a native path names anything, as it is written (no case folding).
+bool NativeExists(const std::string& nativePath);
+
 // File-system helpers on Shift-JIS paths.
 bool PathExists(std::string_view sjisPath);
 bool IsDirectory(std::string_view sjisPath);

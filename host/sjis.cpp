@@ -5,7 +5,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/bytes.h"
+
 namespace host {
+
+void UpperCaseName(char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    if (c >= 0x80)
+      ++i;
+    else if (c >= 'a' && c <= 'z')
+      name[i] = static_cast<char>(c - 'a' + 'A');
+  }
+}
 
 namespace {
 
@@ -92,8 +104,7 @@ std::vector<uint32_t> SjisToCodepoints(std::string_view sjis) {
   std::string wide = Convert(conv.cd, sjis, std::string_view("\xFD\xFF\x00\x00", 4), SjisUnit, nullptr);
   std::vector<uint32_t> cps(wide.size() / 4);
   for (size_t i = 0; i < cps.size(); ++i) {
-    const auto* p = reinterpret_cast<const uint8_t*>(wide.data() + i * 4);
-    cps[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    cps[i] = LoadLe32(wide.data() + i * 4);
   }
   return cps;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/collector.h"
 #include "kuv/image/image.h"
 #include "kuv/image/qim.h"
 #include "tools/qimwrite/qimwriter.h"
@@ -80,23 +81,14 @@ BENCHMARK(BM_QimPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  TimeCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const auto& m = collector.ms;
+  const auto& m = collector.times;
   const auto png = m.find("BM_Libpng");
   if (png == m.end()) return 0;
   std::printf("\n1280x720 decode, time relative to libpng (lower is faster):\n");

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "tools/scriptbuild/builder.h"
-#include "program/engine/run/engine_hooks.h"
 #include "tests/support/fake_kuv.h"
 #include "program/engine/vm/return_list.h"
 #include "program/engine/state/script_load.h"
 #include "program/engine/vm/vm.h"
+#include "program/main/modules.h"
 
 namespace {
 
@@ -77,6 +77,7 @@ class Loaded {
     ctx_ = &state_->ctx;
     if (!AdvScriptLoad(ctx_)) std::abort();
     ctx_->taggedList = kuv_.table.KuvListCreate();
+    AdvModulesInstall();
     AdvScriptReset(ctx_);
     // Instructions of one frame's step, counted once.
     AdvScriptRun(ctx_);

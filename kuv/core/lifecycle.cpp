@@ -7,6 +7,7 @@
 
 #include "host/clock.h"
 #include "kuv/core/debug/debugger.h"
+#include "kuv/core/end_signals.h"
 #include "host/error.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/memory.h"
@@ -289,9 +290,11 @@ extern "C" int KuvUninit(void) {
     // A thread that did not stop may still use the core: it is not freed.
     kuv::DebuggerWrite("KuvUninit: a thread is still running; the system is left in place\n");
     kuv::SetCore(nullptr);
+    kuv::EndSignalsRestore();
     return 1;
   }
   kuv::SystemTearDown(*core);
+  kuv::EndSignalsRestore();
   return 1;
 }
 

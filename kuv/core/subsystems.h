@@ -2,9 +2,12 @@
 // families (render device, input, sound, fonts, debug window, window modes).
 // The life cycle and the frame call them through this table at their place
 // in the order; each family puts its functions into the table when it
-// exists. The defaults in subsystems.cpp do nothing and say so.
+// exists. Until then its entries are stand-ins that trace
+// "<entry> : not built" once and let start-up go on.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kuv/include/kuv.h"
 #include "host/thread.h"
@@ -103,5 +106,7 @@ struct Subsystems {
 Subsystems& TheSubsystems();
 // The defaults, for tests that replace entries and put them back.
 Subsystems DefaultSubsystems();
+// The entries of s that still hold their stand-ins, in table order.
+std::vector<std::string> SubsystemStandIns(const Subsystems& s);
 
 }  // namespace kuv

@@ -11,6 +11,7 @@
 
 #include "host/clock.h"
 #include "kuv/core/debug/debugger.h"
+#include "kuv/core/end_signals.h"
 #include "host/error.h"
 #include "kuv/core/input/input_state.h"
 #include "kuv/core/messages.h"
@@ -328,6 +329,8 @@ extern "C" int KuvRun(void) {
   }
   kuv::ThreadBlock& th = core->threads;
   int exitCode = 0;
+  // From here a signal asks for the normal end; the loop below carries it out.
+  kuv::EndSignalsInstall();
 
   // Marked before the start: the thread may post and be posted to at once.
   th.workExists.store(true);
@@ -361,8 +364,10 @@ extern "C" int KuvRun(void) {
     core->fullScreen.store(0);
     kuv::PostToGameThread(kuv::KUV_MSG_REQ_MODE, 1, 0);
   }
-  while (core->running.load())
+  while (core->running.load()) {
     if (kuv::PumpOne(1, &exitCode) == kuv::PumpResult::Quit) return exitCode;
+    if (kuv::EndSignalled()) KuvEnd();
+  }
   return exitCode;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/bytes.h"
 #include "host/file.h"
 #include "kuv/core/files/file_read.h"
 #include "kuv/font/font_state.h"
@@ -22,10 +23,7 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-int32_t ReadI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(host::LoadLe32(p)); }
 
 void EndLocked(FontState& s) {
   if (!s.begun) return;
@@ -274,8 +272,8 @@ extern "C" int KuvExFontLoad(const char* name) {
   if (!kuv::FileReadData(name, &bytes)) return 0;
   using kuv::font::kTgaHeaderSize;
   if (bytes.size() < kTgaHeaderSize) return 0;
-  const uint32_t width = bytes[kuv::font::kTgaWidthAt] | bytes[kuv::font::kTgaWidthAt + 1] << 8;
-  const uint32_t height = bytes[kuv::font::kTgaHeightAt] | bytes[kuv::font::kTgaHeightAt + 1] << 8;
+  const uint32_t width = host::LoadLe16(&bytes[kuv::font::kTgaWidthAt]);
+  const uint32_t height = host::LoadLe16(&bytes[kuv::font::kTgaHeightAt]);
   const uint64_t pixels = static_cast<uint64_t>(width) * height;
   if (pixels == 0 || bytes.size() - kTgaHeaderSize < pixels) return 0;
   auto* block = static_cast<uint8_t*>(KuvMemoryAlloc(static_cast<int>(pixels), 0));

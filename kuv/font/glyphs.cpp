@@ -5,6 +5,7 @@
 // missing glyph.
 #include <cstring>
 
+#include "host/bytes.h"
 #include "kuv/font/font_state.h"
 #include "kuv/include/kuv.h"
 #include "kuv/render/pixel/pixel.h"
@@ -17,10 +18,6 @@ namespace {
 // request beyond that is refused rather than allocated.
 constexpr int64_t kMaxGlyphBytes = 64 * 1024 * 1024;
 
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // trunc(v x scale); 0 becomes 1.
 int32_t ScaledAtLeastOne(int32_t v, float scale) {
@@ -36,7 +33,7 @@ bool OrgGlyph(const OrgFontEntry& font, uint32_t code, Glyph* out, bool withBitm
   const uint64_t body = font.size - kOrgMetricsSize;  // glyph data lies before the metrics
   const uint64_t slot = static_cast<uint64_t>(OrgIndex(code)) * 4;
   if (slot + 4 > body) return false;
-  const uint64_t offset = ReadU32(font.data + slot);
+  const uint64_t offset = host::LoadLe32(font.data + slot);
   // Offset 0 is the table itself: no glyph for this code.
   if (offset == 0 || offset + sizeof(OrgGlyphHeader) > body) return false;
   OrgGlyphHeader h;

@@ -2,21 +2,12 @@
 
 #include <cstring>
 
+#include "host/bytes.h"
 #include "kuv/image/qim.h"
 
 namespace kuv {
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-unsigned Be16(const uint8_t* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
 
 bool IsStartOfFrame(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
@@ -26,10 +17,10 @@ int Clip(uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(v)
 }  // namespace
 
 ImageFormat ImageFormatOf(const uint8_t* data, size_t size) {
-  if (size >= 2 && Le16(data) == 0x4547) return ImageFormat::kQim;
-  if (size >= 4 && Le32(data) == 0x474E5089u) return ImageFormat::kPng;
-  if (size >= 2 && Le16(data) == 0xD8FF) return ImageFormat::kJpeg;
-  if (size >= 2 && Le16(data) == 0x4D42) return ImageFormat::kBmp;
+  if (size >= 2 && host::LoadLe16(data) == 0x4547) return ImageFormat::kQim;
+  if (size >= 4 && host::LoadLe32(data) == 0x474E5089u) return ImageFormat::kPng;
+  if (size >= 2 && host::LoadLe16(data) == 0xD8FF) return ImageFormat::kJpeg;
+  if (size >= 2 && host::LoadLe16(data) == 0x4D42) return ImageFormat::kBmp;
   return ImageFormat::kTga;
 }
 
@@ -48,12 +39,12 @@ bool ImageDecode(const uint8_t* data, size_t size, ImageRecord* out) {
 
 bool QimReadGeometry(const uint8_t* data, size_t size, ImageGeometry* out) {
   if (size < 28) return false;
-  out->x = static_cast<int32_t>(Le32(data + 4));
-  out->y = static_cast<int32_t>(Le32(data + 8));
-  out->width = Clip(Le32(data + 12));
-  out->height = Clip(Le32(data + 16));
-  out->cellWidth = Clip(Le32(data + 20));
-  out->cellHeight = Clip(Le32(data + 24));
+  out->x = static_cast<int32_t>(host::LoadLe32(data + 4));
+  out->y = static_cast<int32_t>(host::LoadLe32(data + 8));
+  out->width = Clip(host::LoadLe32(data + 12));
+  out->height = Clip(host::LoadLe32(data + 16));
+  out->cellWidth = Clip(host::LoadLe32(data + 20));
+  out->cellHeight = Clip(host::LoadLe32(data + 24));
   return true;
 }
 
@@ -71,32 +62,32 @@ HeaderResult ImageReadGeometry(const uint8_t* data, size_t size, ImageGeometry* 
   switch (ImageFormatOf(data, size)) {
     case ImageFormat::kPng:
       if (size < 33) return HeaderResult::kFailed;
-      out->width = Clip(Be32(data + 16));
-      out->height = Clip(Be32(data + 20));
+      out->width = Clip(host::LoadBe32(data + 16));
+      out->height = Clip(host::LoadBe32(data + 20));
       break;
     case ImageFormat::kJpeg: {
       if (size < 6) return HeaderResult::kJpegWalkFailed;
-      size_t pos = 4 + Be16(data + 4);
+      size_t pos = 4 + host::LoadBe16(data + 4);
       for (;;) {
         if (size < 11 || pos >= size - 11 || data[pos] != 0xFF) return HeaderResult::kJpegWalkFailed;
         if (IsStartOfFrame(data[pos + 1])) break;
-        pos += 2 + Be16(data + pos + 2);
+        pos += 2 + host::LoadBe16(data + pos + 2);
       }
-      out->height = static_cast<int>(Be16(data + pos + 5));
-      out->width = static_cast<int>(Be16(data + pos + 7));
+      out->height = static_cast<int>(host::LoadBe16(data + pos + 5));
+      out->width = static_cast<int>(host::LoadBe16(data + pos + 7));
       break;
     }
     case ImageFormat::kBmp: {
       if (size < 54) return HeaderResult::kFailed;
-      const int32_t w = static_cast<int32_t>(Le32(data + 18)), h = static_cast<int32_t>(Le32(data + 22));
+      const int32_t w = static_cast<int32_t>(host::LoadLe32(data + 18)), h = static_cast<int32_t>(host::LoadLe32(data + 22));
       out->width = w;
       out->height = h < 0 && h != INT32_MIN ? -h : h;  // top-down files decode to the same size
       break;
     }
     default:
       if (size < 18) return HeaderResult::kFailed;
-      out->width = Le16(data + 12);
-      out->height = Le16(data + 14);
+      out->width = host::LoadLe16(data + 12);
+      out->height = host::LoadLe16(data + 14);
       break;
   }
   out->cellWidth = out->width;

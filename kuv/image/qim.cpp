@@ -5,17 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "host/bytes.h"
 namespace kuv {
 
 static_assert(std::endian::native == std::endian::little, "QIM records are read as little-endian memory");
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 size_t At(int x, int y, int pitch) {
   return static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x);
 }
@@ -90,23 +86,23 @@ bool RowsFit(int rowWidth, int rowCount, int pitch) { return rowWidth >= 0 && ro
 
 }  // namespace
 
-bool QimIsBase(const uint8_t* data, size_t size) { return size >= 2 && Le16(data) == kQimMagic; }
+bool QimIsBase(const uint8_t* data, size_t size) { return size >= 2 && host::LoadLe16(data) == kQimMagic; }
 
 bool QimIsDelta(const uint8_t* data, size_t size) {
   return size >= 4 && !QimIsBase(data, size) && (std::memcmp(data, "QIM2", 4) == 0 || std::memcmp(data, "QIM3", 4) == 0);
 }
 
 bool QimReadHeader(const uint8_t* data, size_t size, QimHeader* out, bool checkMagic) {
-  if (size < kQimHeaderBytes || (checkMagic && Le16(data) != kQimMagic)) return false;
-  out->magic = Le16(data);
-  out->headerSize = Le16(data + 2);
-  out->x = static_cast<int32_t>(Le32(data + 4));
-  out->y = static_cast<int32_t>(Le32(data + 8));
-  out->width = Le32(data + 12);
-  out->height = Le32(data + 16);
-  out->cellWidth = Le32(data + 20);
-  out->cellHeight = Le32(data + 24);
-  out->method = Le16(data + 28);
+  if (size < kQimHeaderBytes || (checkMagic && host::LoadLe16(data) != kQimMagic)) return false;
+  out->magic = host::LoadLe16(data);
+  out->headerSize = host::LoadLe16(data + 2);
+  out->x = static_cast<int32_t>(host::LoadLe32(data + 4));
+  out->y = static_cast<int32_t>(host::LoadLe32(data + 8));
+  out->width = host::LoadLe32(data + 12);
+  out->height = host::LoadLe32(data + 16);
+  out->cellWidth = host::LoadLe32(data + 20);
+  out->cellHeight = host::LoadLe32(data + 24);
+  out->method = host::LoadLe16(data + 28);
   return true;
 }
 
@@ -131,7 +127,7 @@ bool QimLzDecode(uint8_t* dst, size_t dstSize, const uint8_t* src, size_t srcSiz
       continue;
     }
     if (srcSize - in < 2) return false;
-    const unsigned v = Le16(src + in);
+    const unsigned v = host::LoadLe16(src + in);
     in += 2;
     const size_t distance = v >> 4;
     size_t length;
@@ -235,7 +231,7 @@ bool Unpack(const uint8_t* data, size_t size, Unpacked* u) {
   u->height = static_cast<int>(h.height);
   const size_t block = h.headerSize;
   if (block > size || size - block < kQimDataHeadBytes) return false;
-  const size_t unpacked = Le32(data + block);
+  const size_t unpacked = host::LoadLe32(data + block);
   const uint8_t* stream = data + block + kQimDataHeadBytes;
   const size_t streamSize = size - block - kQimDataHeadBytes;
   const size_t area = static_cast<size_t>(u->width) * static_cast<size_t>(u->height);
@@ -262,7 +258,7 @@ bool Emit(const Unpacked& u, const PixelView& dst) {
       return QimColourDiffToPixels(dst.pixels, dst.pitch, body, size, w, ht);
     case kQimRowPrediction: {
       if (size < kQimRowsSubHeaderBytes) return false;
-      const unsigned bpp = Le16(body + 2), rowWidth = Le16(body + 4), rowCount = Le16(body + 6);
+      const unsigned bpp = host::LoadLe16(body + 2), rowWidth = host::LoadLe16(body + 4), rowCount = host::LoadLe16(body + 6);
       if (rowWidth > static_cast<unsigned>(w) || rowCount > static_cast<unsigned>(ht)) return false;
       const uint8_t* rows = body + kQimRowsSubHeaderBytes;
       const size_t rowsSize = size - kQimRowsSubHeaderBytes;

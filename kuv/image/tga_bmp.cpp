@@ -3,6 +3,7 @@
 // are not read.
 #include <cstring>
 
+#include "host/bytes.h"
 #include "kuv/core/debug/debugger.h"
 #include "kuv/image/image.h"
 
@@ -10,11 +11,6 @@ namespace kuv {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool Fail(ImageRecord* record, const char* message) {
   if (message) DebuggerWrite(message);
@@ -37,18 +33,18 @@ bool TgaBmpRead(ImageRecord* record, const uint8_t* data, size_t size) {
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     if (size < 30) return Fail(record, kTgaBmpBrokenError);
     l.bmp = true;
-    const int32_t w = static_cast<int32_t>(Le32(data + 18)), h = static_cast<int32_t>(Le32(data + 22));
+    const int32_t w = static_cast<int32_t>(host::LoadLe32(data + 18)), h = static_cast<int32_t>(host::LoadLe32(data + 22));
     if (w < 0 || h == INT32_MIN) return Fail(record, kTgaBmpBrokenError);
     l.width = w;
     l.height = h < 0 ? -h : h;
     l.topDown = h < 0;
-    l.data = Le32(data + 10);
+    l.data = host::LoadLe32(data + 10);
     l.bits = data[28];
   } else {
     if (size >= 2 && data[1] == 1) return Fail(record, kTgaIndexColourError);
     if (size < 18) return Fail(record, kTgaBmpBrokenError);
-    l.width = Le16(data + 12);
-    l.height = Le16(data + 14);
+    l.width = host::LoadLe16(data + 12);
+    l.height = host::LoadLe16(data + 14);
     l.bits = data[16];
     l.data = 18;
   }
@@ -67,7 +63,7 @@ bool TgaBmpRead(ImageRecord* record, const uint8_t* data, size_t size) {
     uint32_t* o = record->pixels.data() + static_cast<size_t>(outRow) * static_cast<size_t>(l.width);
     for (int x = 0; x < l.width; ++x) {
       if (l.bits == 32) {
-        o[x] = Le32(s + 4 * x);
+        o[x] = host::LoadLe32(s + 4 * x);
       } else if (l.bits == 24) {
         const uint8_t* p = s + 3 * x;
         o[x] = 0xFF000000u | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];

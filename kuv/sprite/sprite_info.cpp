@@ -20,17 +20,9 @@ struct CachedGeometry {
   int16_t v[6];
 };
 
-// Shift-JIS: second bytes of a double-byte character are not letters.
 std::string UpperName(std::string_view name) {
   std::string out(name);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<uint8_t>(out[i]);
-    if (host::IsSjisLead(c)) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  host::UpperCaseName(out);
   return out;
 }
 

@@ -74,7 +74,8 @@ extern "C" KuvHandle KuvSpriteLoad(KuvHandle list, const char* name, int priorit
       const std::string baseFile(baseName);
       std::vector<uint8_t> bytes;
       if (!kuv::FileReadData(baseFile.c_str(), &bytes) || bytes.size() > INT32_MAX) return false;
-      base = KuvSpriteLoadMemory(list, baseFile.c_str(), bytes.data(), static_cast<int>(bytes.size()), priority);
+      // Under an empty name: the sprite's pixels will not be the base file's.
+      base = KuvSpriteLoadMemory(list, "", bytes.data(), static_cast<int>(bytes.size()), priority);
       if (!base) return false;
       int pitch = 0, rows = 0;
       uint32_t* px = KuvSpriteLock(base, &pitch, &rows);

@@ -14,7 +14,7 @@ host::SharedLibrary g_library;
 KuvApi g_loaded{};
 KuvApi* g_active = &g_loaded;
 
-// Binds one export; a missing export is a broken installation.
+// Binds one export. The load checked that every export is there.
 void* Resolve(const char* name) {
   void* p = g_library.Symbol(name);
   if (!p) {
@@ -75,6 +75,21 @@ bool KuvApiLoad(const std::string& libraryPath, std::string* error) {
   if (!g_library.Open(libraryPath)) {
     if (error) *error = g_library.Error();
     return false;
+  }
+  // A library that lacks an export the game binds is refused whole, before
+  // any call: a missing one would otherwise end the run where it is first used.
+  static const char* const kExports[] = {
+#define KUV_FN(ret, name, params, args) #name,
+#define KUV_FN_VARARGS(ret, name, params) #name,
+#include "kuv/include/kuv_exports.h"
+#undef KUV_FN
+#undef KUV_FN_VARARGS
+  };
+  for (const char* name : kExports) {
+    if (!g_library.Symbol(name)) {
+      if (error) *error = std::string("platform library lacks the export ") + name;
+      return false;
+    }
   }
   g_library.Keep();  // stays loaded until the process ends
 #define KUV_FN(ret, name, params, args) g_loaded.name = &Lazy_##name;

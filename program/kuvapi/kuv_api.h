@@ -19,6 +19,7 @@ KuvApi& Kuv();
 // Replaces the table in use (tests); null restores the loaded one.
 void KuvApiInstall(KuvApi* table);
 
-// Loads the platform library from an absolute path and makes its lazily
-// bound table the one in use. On failure, *error says why.
+// Loads the platform library from an absolute path, checks that it has every
+// export of the table and makes its lazily bound table the one in use. On
+// failure (no library, or an export missing), *error says why.
 bool KuvApiLoad(const std::string& libraryPath, std::string* error);

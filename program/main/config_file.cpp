@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "program/engine/state/data_format.h"
+#include "host/bytes.h"
 #include "host/file.h"
 #include "program/kuvapi/kuv_api.h"
 
@@ -22,14 +22,19 @@ void AdvConfigToParams(const ConfigRecord& r, StartupParams* p) {
   p->wmvFromFile = r.wmvFromFile;
 }
 
-std::string AdvConfigBytes(const ConfigRecord& r) {
-  const uint32_t words[9] = {uint32_t(r.x),           uint32_t(r.y),      uint32_t(r.width),
-                             uint32_t(r.height),      r.flags,            uint32_t(r.deviceOption),
-                             uint32_t(r.aspect),      uint32_t(r.pacing), uint32_t(r.wmvFromFile)};
-  std::string out(sizeof words, '\0');
-  for (int i = 0; i < 9; ++i) StoreLe32(reinterpret_cast<uint8_t*>(out.data()) + 4 * i, words[i]);
-  return out;
+void AdvConfigLayout(host::ByteCursor& c, ConfigRecord& r) {
+  host::Field(c, r.x);
+  host::Field(c, r.y);
+  host::Field(c, r.width);
+  host::Field(c, r.height);
+  host::Field(c, r.flags);
+  host::Field(c, r.deviceOption);
+  host::Field(c, r.aspect);
+  host::Field(c, r.pacing);
+  host::Field(c, r.wmvFromFile);
 }
+
+std::string AdvConfigBytes(const ConfigRecord& r) { return host::RecordBytes(r, AdvConfigLayout); }
 
 bool AdvConfigRead(const std::string& sjisPath, ConfigRecord* out) {
   host::FileHandle h = host::CreateFile(sjisPath, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0);
@@ -38,11 +43,7 @@ bool AdvConfigRead(const std::string& sjisPath, ConfigRecord* out) {
   uint32_t got = 0;
   bool ok = host::GetFileSize(h) > 0 && host::ReadFile(h, bytes, sizeof bytes, &got) && got == sizeof bytes;
   host::CloseHandle(h);
-  if (!ok) return false;
-  int32_t w[9];
-  for (int i = 0; i < 9; ++i) w[i] = static_cast<int32_t>(LoadLe32(bytes + 4 * i));
-  *out = ConfigRecord{w[0], w[1], w[2], w[3], uint32_t(w[4]), w[5], w[6], w[7], w[8]};
-  return true;
+  return ok && host::ReadRecord(bytes, sizeof bytes, *out, AdvConfigLayout);
 }
 
 int AdvConfigWrite(const std::string& sjisPath, StartupParams* p) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/bytes.h"
 #include "kuv/include/kuv.h"
 
 struct ConfigRecord {
@@ -23,6 +24,8 @@ static_assert(offsetof(ConfigRecord, flags) == 16 && offsetof(ConfigRecord, wmvF
 
 ConfigRecord AdvConfigFromParams(const StartupParams& p);
 void AdvConfigToParams(const ConfigRecord& r, StartupParams* p);
+// The one layout of the 36 bytes, for reading and writing.
+void AdvConfigLayout(host::ByteCursor& c, ConfigRecord& r);
 std::string AdvConfigBytes(const ConfigRecord& r);
 
 // Reads config.dat; true only when 36 bytes were read.

@@ -1,5 +1,8 @@
 #include "program/main/startup.h"
 
+#include <cstdio>
+#include "program/main/modules.h"
+
 #include <cstring>
 #include <new>
 
@@ -11,6 +14,8 @@
 #include "program/engine/run/main_task.h"
 #include "host/path.h"
 #include "host/sjis.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/system/game_end.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/system/system_files.h"
 #include "program/engine/state/util.h"
@@ -94,21 +99,11 @@ class MessageBoxScope {
   bool set_;
 };
 
-bool IsAbsoluteNative(const std::string& p) { return !p.empty() && p[0] == '/'; }
-
-// Where the single-instance lock lives: the user's runtime folder, else the
-// save folder. Named after the product.
-std::string InstanceLockPath(const StartupEnvironment& e) {
-  const StartupSettings& s = AdvStartupSettings();
-  std::string folder;
-  auto it = e.env.find("XDG_RUNTIME_DIR");
-  if (it != e.env.end() && IsAbsoluteNative(it->second)) {
-    bool lossless = true;
-    std::string sjis = host::SjisPath(it->second, &lossless);
-    if (lossless && host::IsDirectory(sjis)) folder = it->second;
-  }
-  if (folder.empty()) folder = host::NativePath(s.saveFolder);
-  return folder + "/" + host::SjisToUtf8(AdvSafePathComponent(s.productName)) + ".lock";
+// Ends a start that failed after KuvInit: the platform goes, the program
+// ends with 1.
+int EndFailedStart() {
+  Kuv().KuvUninit();
+  return 1;
 }
 
 }  // namespace
@@ -256,30 +251,35 @@ int AdvGameMain(const StartupEnvironment& e) {
   }
 
   // The platform library comes from the program's own folder, never from a
-  // search path; it stays loaded until the process ends.
+  // search path; it stays loaded until the process ends. Every export is
+  // checked here, so that a wrong library is refused before any platform
+  // call rather than in the middle of a run.
   bool loaded = false;
+  std::string error;
   if (e.loadPlatform) {
     loaded = e.loadPlatform();
   } else {
-    std::string error;
     loaded = KuvApiLoad(e.programFolder + "/dll/libkuv.so", &error);
   }
   if (!loaded) {
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     Box(SJ("kuv_d.dll が見つかりません"), "DLL NOT FOUND", host::kMbOk | host::kMbIconError);
     return 1;
   }
 
   if (!AdvVersionInfoRead(e, folder)) return 1;
 
+  // One game per save folder: the lock is the save folder itself, so two
+  // starts that share it exclude each other whatever their environment.
   host::InstanceLock instance;
-  if (!s.skipSingleInstance && instance.Acquire(InstanceLockPath(e)) == host::InstanceLock::Result::kHeldElsewhere)
+  if (!s.skipSingleInstance &&
+      instance.Acquire(host::NativePath(s.saveFolder)) == host::InstanceLock::Result::kHeldElsewhere)
     return 1;
 
   StartupParams params{};
   Kuv().KuvDefaultCreate(&params);
   params.instance = 0;
   params.startCallback = AdvStartCallback;
-  params.endCallback = AdvEndCallback;
   WindowSizeRow row = AdvWindowSizeRow(s.windowSizeIndex);
   params.width = row.width;
   params.height = row.height;
@@ -308,8 +308,10 @@ int AdvGameMain(const StartupEnvironment& e) {
   ConfigRecord config{};
   if (AdvConfigRead(configPath, &config)) {
     AdvConfigToParams(config, &params);
-    if (params.width < kMinTrackWidth) params.width = s.screenWidth;
-    if (params.height < kMinTrackHeight) params.height = s.screenHeight;
+    // A size the desktop cannot hold would fail every start: it falls back to
+    // the default as a size below the smallest window does.
+    if (params.width < kMinTrackWidth || params.width > desk.right - desk.left) params.width = s.screenWidth;
+    if (params.height < kMinTrackHeight || params.height > desk.bottom - desk.top) params.height = s.screenHeight;
   } else {
     AdvConfigWrite(configPath, &params);
   }
@@ -320,15 +322,29 @@ int AdvGameMain(const StartupEnvironment& e) {
 
   s.started = 1;
   s.startValue = 1;
-  if (!Kuv().KuvInit(&params)) return 0;
+  AdvModulesInstall();
+  // The platform showed its box; a launcher must see the failure too.
+  if (!Kuv().KuvInit(&params)) return 1;
 
   AdvArchiveDataLoad();
+
+  // Script data that would not load is told now, before the stamp check
+  // could take it for a changed script and before any system file is
+  // written for a game that never starts.
+  if (const char* loadError = AdvScriptDataCheck()) {
+    Box(loadError, s.productName, host::kMbOk | host::kMbIconError | host::kMbTopmost);
+    return EndFailedStart();
+  }
 
   if (!AdvSystemFileStampCheck()) {
     int answer = host::kIdYes;
     if (!s.fixedDesktop) {
-      answer = Box(SJ("スクリプトファイルが更新されています。\nシステムデータ/セーブデータを削除しますか？"), SJ("検証結果"),
-                   host::kMbYesNo | host::kMbIconQuestion | host::kMbTopmost);
+      // Yes deletes the save data, so nobody's answer is taken as Yes: a
+      // question that cannot be shown keeps the data and ends the start.
+      answer = host::AskMessageBox(
+          SJ("スクリプトファイルが更新されています。\nシステムデータ/セーブデータを削除しますか？"), SJ("検証結果"),
+          host::kMbYesNo | host::kMbIconQuestion | host::kMbTopmost, 0);
+      if (answer == 0) return EndFailedStart();
     }
     // No ends the program; after a deletion the game starts afresh.
     if (answer != host::kIdYes) {
@@ -338,15 +354,15 @@ int AdvGameMain(const StartupEnvironment& e) {
     if (!AdvSaveFolderClear()) {
       Box(SJ("データの削除に失敗しました。\n手動で削除してください。"), SJ("予期せぬエラー"),
           host::kMbOk | host::kMbIconQuestion | host::kMbTopmost);
-      Kuv().KuvUninit();
-      return 0;
+      return EndFailedStart();
     }
   }
 
   // The game's debug windows exist only in debug mode, and the game always
   // starts with the debug flag 0.
 
-  Kuv().KuvRun();
+  // A run that could not start its threads has shown its box.
+  const bool runFailed = Kuv().KuvRun() < 0;
 
   // config.dat from the live values; the Direct3D bit is kept on so that a
   // run with "/DIB" is not remembered.
@@ -361,5 +377,12 @@ int AdvGameMain(const StartupEnvironment& e) {
 
   Kuv().KuvUninit();
   s.productInfoFunction = nullptr;
-  return 0;
+
+  // A game that could not go on tells why once its window is gone.
+  std::string reason;
+  if (AdvGameFailure(&reason) != GameFailure::kNone) {
+    Box(reason, s.productName, host::kMbOk | host::kMbIconError | host::kMbTopmost);
+    return 1;
+  }
+  return runFailed ? 1 : 0;
 }

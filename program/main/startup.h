@@ -37,8 +37,9 @@ struct StartupEnvironment {
   const SaveFolderSystem* saveFolderSystem = nullptr;
 };
 
-// The program's entry: returns the exit code (0 after a run or an end at the
-// script-change question, 1 for a refused start).
+// The program's entry: returns the exit code (0 after a run or the answer No
+// at the script-change question; 1 for a refused or failed start, a question
+// nobody could answer, and a game that could not go on).
 int AdvGameMain(const StartupEnvironment& e);
 
 // The steps, in the order the entry runs them.

@@ -40,6 +40,25 @@ TEST(Sjis, UnrepresentableAndBrokenInputBecomesQuestionMarks) {
   EXPECT_EQ(cps[2], 0xFF71u);  // ｱ
 }
 
+TEST(Sjis, FileNamesUpperCaseOnlyOneByteLettersAfterWholeHighBytePairs) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"bg01.qim", "BG01.QIM"},
+      {"\x83\x61z", "\x83\x61Z"},      // ヂ: its second byte is no letter
+      {"\xB1" "a.ogg", "\xB1" "a.OGG"},  // half-width ｱ takes the letter after it along
+      {"\xB1\xB2" "b", "\xB1\xB2" "B"},  // ｱｲ: a pair, then a letter
+      {"\xB1\x83\x61", "\xB1\x83\x41"},  // ｱヂ: the pair is ｱ and 83, so 61 is a letter
+      {"a\xB1", "A\xB1"},                // a high byte at the end
+  };
+  for (const auto& c : cases) {
+    std::string name = c.in;
+    host::UpperCaseName(name);
+    EXPECT_EQ(name, c.out) << c.in;
+  }
+}
+
 TEST(SjisPath, SecondByteBackslashIsNotASeparator) {
   bool absolute = false;
   auto parts = host::SplitSjisPath("\\data\\\x95\x5C\\ab/\x83\x5C.png", &absolute);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/bytes.h"
 #include "tools/scriptbuild/builder.h"
 #include "tests/support/fake_kuv.h"
 #include "tests/support/temp_folder.h"
@@ -35,10 +36,7 @@ inline scriptbuild::Image BuildInto(const std::string& folder, const std::string
   return image;
 }
 
-inline uint32_t Le32(const std::string& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+inline uint32_t Le32(const std::string& bytes, size_t at) { return host::LoadLe32(bytes.data() + at); }
 
 // A game state with a builder-made image loaded through the platform double.
 struct LoadedScript {

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <fstream>
 #include <vector>
 
 #include "program/engine/vm/command_list.h"
@@ -5,6 +8,8 @@
 #include "tests/support/engine_fixture.h"
 #include "program/engine/vm/operand.h"
 #include "host/sjis.h"
+#include "host/path.h"
+#include "kuv/image/image.h"
 
 namespace {
 
@@ -173,6 +178,40 @@ TEST(Builder, Errors) {
     std::string error;
     EXPECT_FALSE(scriptbuild::Build(source, &image, &error)) << source;
     EXPECT_EQ(error.rfind("line ", 0), 0u) << source << ": " << error;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 x 1 PNG through the platform's encoder.
+void WritePng(const std::string& path) {
+  uint32_t pixel = 0xFF102030u;
+  std::string bytes;
+  ASSERT_TRUE(kuv::PngEncode(kuv::PixelView{&pixel, 1, 1, 1}, true, &bytes));
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(Tools, WritersRefuseWhatTheyDoNotDocument) {
+  // The builder makes its folder but no missing parent on the way.
+  TempFolder tmp;
+  scriptbuild::Image image = MustBuild("end");
+  std::string error;
+  EXPECT_FALSE(scriptbuild::WriteImage(image, tmp.path() + "/typo/game", &error));
+  EXPECT_NE(error.find("typo/game"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() + "/typo"));
+  EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << error;
+  EXPECT_TRUE(scriptbuild::WriteImage(image, tmp.path() + "/game", &error)) << "an existing folder is taken";
+
+  // qimwrite takes only the four methods it lists.
+  const std::string bin = host::ProgramFolder();
+  WritePng(tmp.path() + "/in.png");
+  for (const char* method : {"9", "-1", "x", "3"}) {
+    const std::string command = bin + "/qimwrite --method " + method + " " + tmp.path() + "/in.png " + tmp.path() +
+                                "/out.qim 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), std::string(method) == "3" ? 0 : 2) << method;
   }
 }
 

@@ -10,15 +10,14 @@
 #include <cstring>
 #include <map>
 
+#include "host/bytes.h"
 #include "host/sjis.h"
 
 namespace fontwrite {
 
 namespace {
 
-void PutU32(std::string& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
-}
+void PutU32(std::string& out, size_t at, uint32_t v) { host::StoreLe32(out.data() + at, v); }
 void AppendBytes(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
 
 int RoundDiv(int64_t a, int64_t b) { return static_cast<int>((a + b / 2) / b); }
@@ -142,10 +141,8 @@ std::string BuildSheet(const std::vector<std::vector<uint8_t>>& cells, int side)
   const size_t width = count * static_cast<size_t>(side);
   std::string out(kuv::font::kTgaHeaderSize, '\0');
   out[2] = 3;  // uncompressed gray
-  out[kuv::font::kTgaWidthAt] = static_cast<char>(width & 0xFF);
-  out[kuv::font::kTgaWidthAt + 1] = static_cast<char>(width >> 8 & 0xFF);
-  out[kuv::font::kTgaHeightAt] = static_cast<char>(side & 0xFF);
-  out[kuv::font::kTgaHeightAt + 1] = static_cast<char>(side >> 8 & 0xFF);
+  host::StoreLe16(out.data() + kuv::font::kTgaWidthAt, static_cast<uint16_t>(width));
+  host::StoreLe16(out.data() + kuv::font::kTgaHeightAt, static_cast<uint16_t>(side));
   out[16] = 8;  // bits per pixel; descriptor 0: bottom row first
   for (int row = side - 1; row >= 0; --row) {
     for (const std::vector<uint8_t>& cell : cells) {

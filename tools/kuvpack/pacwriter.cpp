@@ -70,24 +70,24 @@ bool BuildPac(const std::vector<PacFile>& files, std::string* archive, std::stri
   std::string out(dataStart, '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(out.data());
   std::memcpy(bytes, "KPAC", 4);  // our own tag; readers skip the header
-  WriteU32(bytes + 4, static_cast<uint32_t>(entries.size()));
-  WriteU32(bytes + 8, static_cast<uint32_t>(dataStart));
+  host::StoreLe32(bytes + 4, static_cast<uint32_t>(entries.size()));
+  host::StoreLe32(bytes + 8, static_cast<uint32_t>(dataStart));
 
   // Index: for each first byte, its first entry and count. An empty group
   // still records where it would start.
   for (uint32_t k = 0, j = 0; k < kGroupCount; ++k) {
     uint32_t first = j;
     while (j < entries.size() && static_cast<uint8_t>(entries[j].name[0]) == k) ++j;
-    WriteU32(bytes + kIndexOffset + k * 8, first);
-    WriteU32(bytes + kIndexOffset + k * 8 + 4, j - first);
+    host::StoreLe32(bytes + kIndexOffset + k * 8, first);
+    host::StoreLe32(bytes + kIndexOffset + k * 8 + 4, j - first);
   }
 
   uint64_t offset = dataStart;
   for (size_t j = 0; j < entries.size(); ++j) {
     unsigned char* d = bytes + kDirectoryOffset + j * kEntrySize;
     std::memcpy(d, entries[j].name.data(), entries[j].name.size());
-    WriteU32(d + kNameSize, static_cast<uint32_t>(entries[j].data->size()));
-    WriteU32(d + kNameSize + 4, static_cast<uint32_t>(offset));
+    host::StoreLe32(d + kNameSize, static_cast<uint32_t>(entries[j].data->size()));
+    host::StoreLe32(d + kNameSize + 4, static_cast<uint32_t>(offset));
     offset += entries[j].data->size();
   }
   out.reserve(total);

@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
     int v[4];
     if (a == "--method" && next) {
-      base.method = std::atoi(next), ++i;
+      // Only the methods listed above; the format reads any other value as
+      // raw pixels, which --method 0 writes.
+      if (!Ints(next, v, 1) || v[0] < 0 || v[0] > 3) return Usage();
+      base.method = v[0], ++i;
     } else if (a == "--bpp" && next) {
       base.bitsPerPixel = delta.bitsPerPixel = std::atoi(next), ++i;
       if (base.bitsPerPixel != 24 && base.bitsPerPixel != 32) return Usage();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/bytes.h"
+
 namespace qimwrite {
 
 namespace {
@@ -13,12 +15,12 @@ constexpr size_t kMaxLong = 2051, kMaxShort = 11, kMinMatch = 4;
 constexpr int kChainSteps = 96;
 
 void Put16(std::string* s, uint32_t v) {
-  s->push_back(static_cast<char>(v & 0xFF));
-  s->push_back(static_cast<char>((v >> 8) & 0xFF));
+  s->append(2, '\0');
+  host::StoreLe16(s->data() + s->size() - 2, static_cast<uint16_t>(v));
 }
 void Put32(std::string* s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
+  s->append(4, '\0');
+  host::StoreLe32(s->data() + s->size() - 4, v);
 }
 uint8_t Byte(uint32_t p, int i) { return static_cast<uint8_t>(p >> (8 * i)); }
 
@@ -57,7 +59,7 @@ class TokenWriter {
 };
 
 uint32_t Hash4(const unsigned char* p) {
-  const uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  const uint32_t v = host::LoadLe32(p);
   return (v * 2654435761u) >> 16;
 }
 
@@ -261,7 +263,7 @@ bool WriteBase(const Picture& picture, const BaseOptions& options, std::string* 
       body += RowsEncode(picture.pixels.data(), picture.width, picture.height, picture.width, bpp);
       break;
     }
-    default: {
+    default: {  // raw pixels: 0, and any other value the format reads as raw
       Put32(file, static_cast<uint32_t>(area * 4));
       Put32(file, static_cast<uint32_t>(area * 4));
       file->append(reinterpret_cast<const char*>(picture.pixels.data()), area * 4);

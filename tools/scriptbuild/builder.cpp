@@ -223,7 +223,7 @@ class Builder {
     if (it != texts_.end()) return it->second;
     uint32_t offset = kDataHeaderSize + uint32_t(textBody_.size());
     uint8_t unit[4];
-    StoreLe32(unit, textCount_++);
+    host::StoreLe32(unit, textCount_++);
     textBody_.append(reinterpret_cast<char*>(unit), 4);
     textBody_ += sjis;
     textBody_ += '\0';
@@ -243,13 +243,7 @@ class Builder {
       if (!lossless) return Fail("file name has characters that Shift-JIS cannot hold");
     }
     if (name.empty() || name.size() > kFileRecordSize) return Fail("file name must have 1-32 bytes");
-    for (size_t i = 0; i < name.size(); ++i) {
-      uint8_t c = uint8_t(name[i]);
-      if (c >= 0x80)
-        ++i;
-      else if (c >= 'a' && c <= 'z')
-        name[i] = char(c - 'a' + 'A');
-    }
+    host::UpperCaseName(name);
     files_.insert(name);
     *key = name;
     return true;
@@ -605,7 +599,7 @@ class Builder {
   std::string Table(const std::string& payload, uint32_t count, const char* name) {
     std::string out(kDataHeaderSize, '\0');
     auto it = counts_.find(name);
-    StoreLe32(reinterpret_cast<uint8_t*>(out.data()) + kDataCountOffset, it != counts_.end() ? it->second : count);
+    host::StoreLe32(reinterpret_cast<uint8_t*>(out.data()) + kDataCountOffset, it != counts_.end() ? it->second : count);
     out += payload;
     if (scramble_) {
       out[0] = char(kDataScrambledMark);
@@ -643,11 +637,11 @@ class Builder {
 
     out->script.assign(kScriptHeaderSize, '\0');
     std::memcpy(out->script.data(), kScriptMagic, 4);
-    StoreLe32(reinterpret_cast<uint8_t*>(out->script.data()) + kScriptStampOffset, stamp_);
-    StoreLe32(reinterpret_cast<uint8_t*>(out->script.data()) + kScriptEntryOffset, entry);
+    host::StoreLe32(reinterpret_cast<uint8_t*>(out->script.data()) + kScriptStampOffset, stamp_);
+    host::StoreLe32(reinterpret_cast<uint8_t*>(out->script.data()) + kScriptEntryOffset, entry);
     for (const Word& w : code_) {
       uint8_t b[4];
-      StoreLe32(b, w.value);
+      host::StoreLe32(b, w.value);
       out->script.append(reinterpret_cast<char*>(b), 4);
     }
 
@@ -661,12 +655,12 @@ class Builder {
     std::string pointPayload, memPayload;
     for (uint32_t v : points) {
       uint8_t b[4];
-      StoreLe32(b, v);
+      host::StoreLe32(b, v);
       pointPayload.append(reinterpret_cast<char*>(b), 4);
     }
     for (uint32_t v : mem_) {
       uint8_t b[4];
-      StoreLe32(b, v);
+      host::StoreLe32(b, v);
       memPayload.append(reinterpret_cast<char*>(b), 4);
     }
     out->file = Table(filePayload, uint32_t(names.size()), "file.dat");
@@ -708,8 +702,13 @@ bool Build(std::string_view source, Image* out, std::string* error, const Option
 
 bool WriteImage(const Image& image, const std::string& folder, std::string* error) {
   namespace fs = std::filesystem;
+  // Only the folder itself is made: a mistyped parent is reported, not
+  // created along the way.
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec)) {
+    *error = "cannot create the folder " + folder + (ec ? ": " + ec.message() : std::string());
+    return false;
+  }
   const std::pair<const char*, const std::string*> files[] = {{"Script.src", &image.script},
                                                               {"File.dat", &image.file},
                                                               {"Text.dat", &image.text},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -13,10 +14,13 @@ namespace kuv {
 namespace {
 constexpr size_t kKeepPerWindow = 4096;
 
+// Only a value other than empty and "0" turns the echo on.
+bool EchoWanted(const char* value) { return value && *value && std::strcmp(value, "0") != 0; }
+
 struct Sink {
   std::mutex mutex;
   std::map<int, std::deque<std::string>> lines;
-  bool echo = std::getenv("KUV_TRACE") != nullptr;
+  bool echo = EchoWanted(std::getenv("KUV_TRACE"));
 };
 
 Sink& TheSink() {

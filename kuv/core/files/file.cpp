@@ -6,12 +6,15 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/error.h"
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/files/pac.h"
 #include "host/path.h"
+#include "host/sjis.h"
 
 namespace {
 
@@ -63,12 +66,20 @@ struct Request {
   uint32_t access, share, creation, flags;
 };
 
+// What a search may skip in one folder: the folder itself (so no loose file)
+// or the archive beside it.
+struct Presence {
+  bool folder = true;
+  bool archive = true;
+};
+
 // Looks up the entry name in folder: the loose file, then the folder's archive.
-KuvFile LookupIn(std::string_view folder, const std::string& name, const Request& r, FileWindow* out) {
+KuvFile LookupIn(std::string_view folder, const std::string& name, const Request& r, FileWindow* out,
+                 Presence there = {}) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
   path.append(folder).append(1, '\\').append(name);
-  host::FileHandle h = host::CreateFile(path, r.access, r.share, r.creation, r.flags);
+  host::FileHandle h = there.folder ? host::CreateFile(path, r.access, r.share, r.creation, r.flags) : host::kInvalidFile;
   if (h != host::kInvalidFile) {
     int64_t size = host::GetFileSize(h);
     uint32_t s = size < 0 ? 0 : size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
@@ -76,7 +87,7 @@ KuvFile LookupIn(std::string_view folder, const std::string& name, const Request
     return h;
   }
   // A name at the root has no folder, so no archive beside it.
-  if (folder.empty()) return KUV_INVALID_FILE;
+  if (folder.empty() || !there.archive) return KUV_INVALID_FILE;
   std::string archivePath(folder);
   archivePath += ".pac";
   h = host::CreateFile(archivePath, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
@@ -86,6 +97,53 @@ KuvFile LookupIn(std::string_view folder, const std::string& name, const Request
   host::CloseHandle(h);
   return KUV_INVALID_FILE;
 }
+
+// A long search list: a search folder that is not there, or has no archive
+// beside it, must cost no case-insensitive lookup of what is missing, or a
+// list of thousands takes start-up quadratic time. A folder or archive of the
+// exact name is seen at once; for the rest, the parent folder is listed once
+// for this search. Nothing is kept between searches.
+constexpr size_t kListingThreshold = 8;
+
+class FolderListings {
+ public:
+  explicit FolderListings(bool on) : on_(on) {}
+
+  // Whether the folder and its archive may be there.
+  Presence Probe(std::string_view folder) {
+    if (!on_) return {};
+    size_t sep = LastSeparator(folder);
+    if (sep == std::string_view::npos) return {};
+    const std::string_view leaf = folder.substr(sep + 1);
+    const std::string upper = kuv::pac::EntryName(leaf);
+    if (upper.empty()) return {};
+    auto [it, added] = parents_.try_emplace(std::string(folder.substr(0, sep)));
+    Parent& p = it->second;
+    if (added) p.native = host::NativePath(it->first);
+    Presence there{false, false};
+    if (!p.listed) {
+      const std::string exact = p.native + "/" + host::SjisToUtf8(leaf);
+      there = Presence{host::NativeExists(exact), host::NativeExists(exact + ".pac")};
+      if (there.folder && there.archive) return there;
+      for (const std::string& name : host::FindFiles(it->first, "*")) p.names.insert(kuv::pac::EntryName(name));
+      p.listed = true;
+    }
+    // An empty listing may be a folder that cannot be read: it tells nothing.
+    if (p.names.empty()) return {};
+    there.folder = there.folder || p.names.count(upper);
+    there.archive = there.archive || p.names.count(upper + ".PAC");
+    return there;
+  }
+
+ private:
+  struct Parent {
+    std::string native;
+    bool listed = false;
+    std::unordered_set<std::string> names;  // upper-cased
+  };
+  bool on_;
+  std::unordered_map<std::string, Parent> parents_;
+};
 
 // The whole search; *foundIn receives the folder of the hit when asked.
 KuvFile Search(const char* name, const Request& r, FileWindow* out, std::string* foundIn) {
@@ -105,8 +163,11 @@ KuvFile Search(const char* name, const Request& r, FileWindow* out, std::string*
 
   SearchFolders& f = Folders();
   std::shared_lock guard(f.lock);
+  FolderListings listings(f.folders.size() > kListingThreshold);
   for (const std::string& folder : f.folders) {
-    KuvFile h = LookupIn(folder, entry, r, out);
+    const Presence there = listings.Probe(folder);
+    if (!there.folder && !there.archive) continue;
+    KuvFile h = LookupIn(folder, entry, r, out, there);
     if (h != KUV_INVALID_FILE) {
       if (foundIn) *foundIn = folder;
       return h;

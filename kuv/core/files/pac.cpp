@@ -35,8 +35,8 @@ bool FindEntry(Source& archive, std::string_view name, FileWindow* window) {
   if (archiveSize < static_cast<int64_t>(kDirectoryOffset)) return false;
   unsigned char index[kIndexSize];
   if (!archive.SeekTo(kIndexOffset) || !archive.Read(index, kIndexSize)) return false;
-  const uint64_t first = ReadU32(index + firstByte * 8);
-  const uint64_t count = ReadU32(index + firstByte * 8 + 4);
+  const uint64_t first = host::LoadLe32(index + firstByte * 8);
+  const uint64_t count = host::LoadLe32(index + firstByte * 8 + 4);
   if (count == 0) return false;
   // The whole group must lie inside the archive (64-bit sums cannot wrap).
   const uint64_t entriesInFile = (static_cast<uint64_t>(archiveSize) - kDirectoryOffset) / kEntrySize;
@@ -62,8 +62,8 @@ bool FindEntry(Source& archive, std::string_view name, FileWindow* window) {
       hi = mid;
     } else {
       if (!archive.Read(entry + kNameSize, kEntrySize - kNameSize)) return false;
-      const uint64_t size = ReadU32(entry + kNameSize);
-      const uint64_t offset = ReadU32(entry + kNameSize + 4);
+      const uint64_t size = host::LoadLe32(entry + kNameSize);
+      const uint64_t offset = host::LoadLe32(entry + kNameSize + 4);
       // end must fit the window's 32-bit field and lie inside the archive.
       if (offset + size > static_cast<uint64_t>(archiveSize) || offset + size > UINT32_MAX) return false;
       if (!archive.SeekTo(static_cast<int64_t>(offset))) return false;

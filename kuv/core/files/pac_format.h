@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/bytes.h"
 #include "host/sjis.h"
 
 namespace kuv::pac {
@@ -37,20 +38,10 @@ struct PacDirectoryEntry {
 static_assert(sizeof(PacDirectoryEntry) == kEntrySize);
 static_assert(kDirectoryOffset == 2052);
 
-inline uint32_t ReadU32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void WriteU32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
 // The file name and extension of a Shift-JIS path (after the last '\' or
 // '/'; the second byte of a double-byte character is never a separator),
-// with ASCII letters upper-cased and double-byte characters left as they
-// are. Empty when the name reaches 260 bytes.
+// with ASCII letters upper-cased as archives store names. Empty when the name
+// reaches 260 bytes.
 inline std::string EntryName(std::string_view path) {
   size_t start = 0;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -63,14 +54,7 @@ inline std::string EntryName(std::string_view path) {
   }
   std::string name(path.substr(start));
   if (name.size() > kMaxNameLength) return {};
-  for (size_t i = 0; i < name.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(name[i]);
-    if (host::IsSjisLead(c)) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      name[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  host::UpperCaseName(name);
   return name;
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 SDL_Window* g_sdlWindow = nullptr;
 std::atomic<bool> g_devicePresents{false};
+std::mutex g_surfaceMutex;
 
 // Key state. Left and right modifiers are kept apart (bits 32-34 for the
 // right ones) so that letting go of one does not clear the other.
@@ -115,6 +116,29 @@ void ReportGeometry() {
   SDL_GetWindowSize(g_sdlWindow, &w, &h);
   SendToWindow(kWmMove, 0, PackPoint(x, y));
   SendToWindow(kWmSize, kSizeRestored, PackPoint(w, h));
+}
+
+// SDL video, and with it the display connection, is opened once for the
+// desktop queries and the window and kept until the window closes. An X
+// server drops a client that connects while it is still retiring one that
+// has just hung up, so the connection is never closed and reopened within a
+// start.
+std::mutex g_videoMutex;
+bool g_videoHeld = false;
+
+bool HoldVideo() {
+  std::lock_guard<std::mutex> lock(g_videoMutex);
+  if (g_videoHeld || SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  g_videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return g_videoHeld;
+}
+
+void ReleaseVideo() {
+  std::lock_guard<std::mutex> lock(g_videoMutex);
+  if (!g_videoHeld) return;
+  g_videoHeld = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool TouchMouse(uint32_t which) { return which == SDL_TOUCH_MOUSEID; }
@@ -283,12 +307,8 @@ bool Headless() {
 }
 
 DesktopRect Desktop() {
-  bool ownVideo = !SDL_WasInit(SDL_INIT_VIDEO);
-  if (ownVideo) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return DesktopRect{0, 0, 1920, 1080, false};
-  }
   DesktopRect d{0, 0, 1920, 1080, false};
+  if (!HoldVideo()) return d;
   SDL_Rect r;
   if (!Headless() && SDL_GetDisplayBounds(0, &r) == 0) {
     d.width = r.x + r.w;
@@ -300,7 +320,6 @@ DesktopRect Desktop() {
       if (r.y < d.originY) d.originY = r.y;
     }
   }
-  if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return d;
 }
 
@@ -344,6 +363,10 @@ bool Open(const StartupParams& p) {
   // Clicks that activate the window count as clicks, as on the system.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The window surface is a plain framebuffer: SDL starts no GL context of
+  // its own for it, which would be current on the UI thread only and fail
+  // the game thread's presents.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (p.style & 0x00040000u) flags |= SDL_WINDOW_RESIZABLE;          // sizing frame
@@ -360,6 +383,7 @@ bool Open(const StartupParams& p) {
   g_sdlWindow = SDL_CreateWindow(title.c_str(), p.x, p.y, p.width, p.height, flags);
   if (!g_sdlWindow) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    ReleaseVideo();
     return false;
   }
   if (p.flags & 4)
@@ -387,6 +411,7 @@ void Close() {
   g_sdlWindow = nullptr;
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  ReleaseVideo();
 }
 
 bool IsOpen() { return g_sdlWindow != nullptr; }
@@ -449,6 +474,7 @@ void SetTrackSizes(int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) {
 }
 
 void PresentClear(uint32_t argb) {
+  std::unique_lock<std::mutex> lock = LockWindowSurface();
   if (!g_sdlWindow || g_devicePresents.load()) return;
   if (!(SDL_GetWindowFlags(g_sdlWindow) & SDL_WINDOW_SHOWN)) return;
   SDL_Surface* s = SDL_GetWindowSurface(g_sdlWindow);
@@ -459,6 +485,8 @@ void PresentClear(uint32_t argb) {
 }
 
 void SetDevicePresents(bool devicePresents) { g_devicePresents.store(devicePresents); }
+
+std::unique_lock<std::mutex> LockWindowSurface() { return std::unique_lock<std::mutex>(g_surfaceMutex); }
 
 void ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 

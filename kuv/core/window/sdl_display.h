@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "kuv/include/kuv.h"
 #include "kuv/core/subsystems.h"
@@ -22,7 +23,9 @@ namespace display {
 // SDL video on, and the window created hidden with its client area at
 // (x, y, width, height); false when either fails.
 bool Open(const StartupParams& p);
-// Destroys the window and turns SDL video off again.
+// Destroys the window and turns SDL video off again (also the desktop
+// query's, which stays on from before the window so that the display
+// connection is opened once).
 void Close();
 void Show();
 bool IsOpen();
@@ -31,6 +34,7 @@ bool IsOpen();
 bool Headless();
 // The desktop the window is placed on (the primary display; the origin of
 // all displays). Without a real display a 1920 x 1080 desktop stands in.
+// Turns SDL video on if it is not yet and leaves it on for the window.
 DesktopRect Desktop();
 // Display rects (left, top, right, bottom), counted from 0 in SDL's order.
 int MonitorCount();
@@ -59,6 +63,9 @@ void SetTrackSizes(int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
 // takes this over once it draws into the window.
 void PresentClear(uint32_t argb);
 void SetDevicePresents(bool devicePresents);
+// The window surface is filled by the UI thread until the device's first
+// present and by the game thread after it: whoever touches it holds this.
+std::unique_lock<std::mutex> LockWindowSurface();
 
 // Mouse cursor (UI thread).
 void ShowCursor(bool show);

@@ -76,6 +76,7 @@ void StretchInto(uint32_t* dst, int dw, int dh, int pitch, const int32_t dest[4]
 int PresentToWindow(Presenter& p, SDL_Window* window, const uint32_t* pixels, int vw, int vh, const int32_t* dest,
                     bool halftone) {
   if (!window || !pixels) return kPresentSkipped;
+  std::unique_lock<std::mutex> lock = display::LockWindowSurface();
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (!s) return kPresentFailed;
   int32_t whole[4] = {0, 0, s->w, s->h};

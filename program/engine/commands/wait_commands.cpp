@@ -1,9 +1,9 @@
 // Command group 0x07: timed, click and sync waits. A wait that runs by itself
 // sets the stop flag and retries its call next frame; a click wait pushes its
 // script point for the message window to pop. Fast-forward enters neither.
-#include "program/engine/vm/command_table.h"
+#include "program/engine/commands/command_helpers.h"
 #include "program/engine/run/engine_hooks.h"
-#include "program/kuvapi/kuv_api.h"
+#include "program/engine/vm/command_table.h"
 #include "program/engine/vm/return_list.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/script_vars.h"
@@ -11,30 +11,26 @@
 
 namespace {
 
-uint32_t Now() { return Kuv().KuvtimeGetTime(); }
-
-void Trace(const char* format, int32_t a = 0, int32_t b = 0) { Kuv().KuvDebugPrintf(10, "", format, a, b); }
-
 bool HistorySkipIs(GameContext* ctx) { return (AdvSkipIs(ctx) & 0x20u) != 0; }
 
 int Wait(GameContext* ctx) {
   WaitState& w = ctx->wait;
   ctx->cursor.stop = 1;
   if (w.length != 0) {
-    uint32_t elapsed = Now() - w.start;
+    uint32_t elapsed = CommandNow() - w.start;
     if (w.skip && AdvSkipIs(ctx) != 0) {
-      Trace("wait: isAdvSkipIs %d, %d", w.length, w.skip);
+      CommandTrace("wait: isAdvSkipIs %d, %d", w.length, w.skip);
       w.length = 0;
       elapsed = 0;
     }
     // Auto mode does not wait past a voice that the window already waits for.
     EngineHooks& hooks = AdvEngineHooks();
-    if (AdvSchedulerPhase() == kPhaseMain && hooks.clickLatchIs(ctx) && ctx->state.autoOn && hooks.voiceWaitIs(ctx)) {
+    if (AdvSchedulerPhase() == kPhaseMain && AdvClickLatchIs() && ctx->state.autoOn && hooks.sound.voiceWaitIs(ctx)) {
       w.length = 0;
       elapsed = 0;
     }
     if (w.length != -1 && elapsed >= uint32_t(w.length)) {
-      Trace("wait: is over %d, %d", w.length, w.skip);
+      CommandTrace("wait: is over %d, %d", w.length, w.skip);
       w.start = 0;
       w.length = 0;
       return 1;  // the stop flag stays: the script goes on next frame
@@ -44,7 +40,7 @@ int Wait(GameContext* ctx) {
   }
   if (w.clear) {
     w.clear = 0;
-    Trace("wait is clear %d, %d", w.length, w.skip);
+    CommandTrace("wait is clear %d, %d", w.length, w.skip);
     return 1;
   }
   w.length = AdvArgPop(ctx);
@@ -56,8 +52,8 @@ int Wait(GameContext* ctx) {
     return 1;
   }
   if (w.length == 0) w.length = 1;
-  Trace("wait %d, %d", w.length, w.skip);
-  w.start = Now();
+  CommandTrace("wait %d, %d", w.length, w.skip);
+  w.start = CommandNow();
   if (AdvFastForwardIs(ctx)) w.length = 0;
   AdvScriptRetry(ctx);
   return 1;
@@ -67,12 +63,12 @@ int WaitClick(GameContext* ctx) {
   WaitState& w = ctx->wait;
   EngineHooks& hooks = AdvEngineHooks();
   ctx->cursor.stop = 1;
-  if (HistorySkipIs(ctx)) hooks.actionUninitAll(ctx);
+  if (HistorySkipIs(ctx)) hooks.action.uninitAll(ctx);
   bool advance = (AdvSkipIs(ctx) & 8u) != 0;
-  bool clicked = advance && (hooks.clickThroughIs(ctx) || hooks.clickLatchAutoIs(ctx));
-  hooks.clickLatchClear(ctx, true);
+  bool clicked = advance && (hooks.text.clickThroughIs(ctx) || AdvClickLatchAutoIs());
+  AdvClickLatchClear();
   if (w.length != 0) {
-    uint32_t elapsed = AdvSkipIs(ctx) != 0 ? uint32_t(w.length) : Now() - w.start;
+    uint32_t elapsed = AdvSkipIs(ctx) != 0 ? uint32_t(w.length) : CommandNow() - w.start;
     if (elapsed >= uint32_t(w.length)) {
       w.start = 0;
       w.length = 0;
@@ -86,22 +82,22 @@ int WaitClick(GameContext* ctx) {
     return 1;
   }
   int32_t length = AdvArgPop(ctx);
-  Trace("wait_click %d", length);
+  CommandTrace("wait_click %d", length);
   if (length == -1) {
     // No time-out: the script waits only on its pushed point.
-    uint32_t flags = hooks.textFlags(ctx);
+    uint32_t flags = hooks.text.flags(ctx);
     if (flags != 0) {
-      hooks.textFlagsSet(ctx, flags & ~0x20000u);
+      hooks.text.flagsSet(ctx, flags & ~0x20000u);
       if (!clicked) {
         AdvScriptPointPush(ctx);
         return 1;
       }
     }
     if (clicked) {
-      hooks.textFlagsSet(ctx, 0x10);
-      hooks.textWaitSet(ctx, Now(), 0);
+      hooks.text.flagsSet(ctx, 0x10);
+      hooks.text.waitSet(ctx, CommandNow(), 0);
     } else {
-      hooks.textWaitBegin(ctx);
+      hooks.text.waitBegin(ctx);
     }
     w.start = 0;
     w.length = 0;
@@ -109,10 +105,10 @@ int WaitClick(GameContext* ctx) {
     return 1;
   }
   if (length == 0) length = 1;
-  hooks.textWaitBegin(ctx);
+  hooks.text.waitBegin(ctx);
   AdvScriptPointPush(ctx);
-  hooks.textFlagsSet(ctx, hooks.textFlags(ctx) | 0x4u);
-  hooks.textWaitSet(ctx, Now(), length);
+  hooks.text.flagsSet(ctx, hooks.text.flags(ctx) | 0x4u);
+  hooks.text.waitSet(ctx, CommandNow(), length);
   w.start = 0;
   w.length = 0;
   return 1;
@@ -122,13 +118,13 @@ int WaitClickNoAnim(GameContext* ctx) {
   WaitState& w = ctx->wait;
   EngineHooks& hooks = AdvEngineHooks();
   ctx->cursor.stop = 1;
-  if (HistorySkipIs(ctx)) hooks.actionUninitAll(ctx);
-  hooks.clickLatchClear(ctx, false);
+  if (HistorySkipIs(ctx)) hooks.action.uninitAll(ctx);
+  AdvClickLatchClear(false);
   if (w.length != 0) {
-    uint32_t elapsed = Now() - w.start;
-    bool over = AdvSkipIs(ctx) != 0 || hooks.textSkipWaitIs(ctx);
+    uint32_t elapsed = CommandNow() - w.start;
+    bool over = AdvSkipIs(ctx) != 0 || hooks.text.skipWaitIs(ctx);
     if (w.length == -1)
-      over = over || (ctx->state.autoOn && !hooks.bgvPlayingIs(ctx));
+      over = over || (ctx->state.autoOn && !hooks.sound.bgvPlayingIs(ctx));
     else
       over = over || elapsed >= uint32_t(w.length);
     if (over) {
@@ -145,35 +141,35 @@ int WaitClickNoAnim(GameContext* ctx) {
   }
   w.length = AdvArgPop(ctx);
   if (w.length == 0) w.length = 1;
-  Trace("wait_click_no_anim %d", w.length);
-  w.start = Now();
+  CommandTrace("wait_click_no_anim %d", w.length);
+  w.start = CommandNow();
   if (AdvFastForwardIs(ctx)) w.length = 0;
   AdvScriptRetry(ctx);
   return 1;
 }
 
 int WaitSyncBegin(GameContext* ctx) {
-  ctx->wait.syncStart = Now();
+  ctx->wait.syncStart = CommandNow();
   ctx->wait.syncLength = 0;
-  Trace("wait_sync_begin");
+  CommandTrace("wait_sync_begin");
   return 1;
 }
 
 int WaitSync(GameContext* ctx) {
   WaitState& w = ctx->wait;
   if (w.syncLength != 0) {
-    uint32_t elapsed = Now() - w.syncStart;
+    uint32_t elapsed = CommandNow() - w.syncStart;
     if (elapsed >= uint32_t(w.syncLength)) {
       w.syncLength = 0;
-      Trace("wait_sync_release %d", int32_t(elapsed));
+      CommandTrace("wait_sync_release %d", int32_t(elapsed));
     }
   } else {
     w.syncLength = AdvArgPop(ctx);
     if (AdvFastForwardIs(ctx)) {
       w.syncLength = 0;
-      Trace("wait_sync skip");
+      CommandTrace("wait_sync skip");
     } else {
-      Trace("wait_sync %d", w.syncLength);
+      CommandTrace("wait_sync %d", w.syncLength);
     }
   }
   if (w.syncLength != 0) {
@@ -186,7 +182,7 @@ int WaitSync(GameContext* ctx) {
 int WaitSyncEnd(GameContext* ctx) {
   ctx->wait.syncStart = 0;
   ctx->wait.syncLength = 0;
-  Trace("wait_sync_end");
+  CommandTrace("wait_sync_end");
   return 1;
 }
 
@@ -205,14 +201,14 @@ int WaitClear(GameContext* ctx) {
   ScriptCursor& c = ctx->cursor;
   for (uint32_t& p : c.points) p = 0;
   c.count = 0;
-  Trace("wait_clear");
+  CommandTrace("wait_clear");
   return 1;
 }
 
 int WaitSyncGetTime(GameContext* ctx) {
-  int32_t elapsed = int32_t(Now() - ctx->wait.syncStart);
+  int32_t elapsed = int32_t(CommandNow() - ctx->wait.syncStart);
   AdvSetResult(ctx, elapsed);
-  Trace("[%d] wait_sync_get_time", elapsed);
+  CommandTrace("[%d] wait_sync_get_time", elapsed);
   return 1;
 }
 
@@ -223,7 +219,7 @@ int WaitTimePush(GameContext* ctx) {
   w.pushedLength = w.length;
   w.length = 0;
   w.clear = 0;
-  Trace("wait_time_push");
+  CommandTrace("wait_time_push");
   return 1;
 }
 
@@ -232,19 +228,19 @@ int WaitTimePop(GameContext* ctx) {
   w.start = w.pushedStart;
   w.length = w.pushedLength;
   w.pushedMarker = 0;
-  Trace("wait_time_pop");
+  CommandTrace("wait_time_pop");
   return 1;
 }
 
 int WaitGetTime(GameContext* ctx) {
   AdvSetResult(ctx, ctx->wait.length);
-  Trace("[%d] wait_get_time", ctx->wait.length);
+  CommandTrace("[%d] wait_get_time", ctx->wait.length);
   return 1;
 }
 
 int WaitIsClear(GameContext* ctx) {
   AdvSetResult(ctx, ctx->wait.clear);
-  Trace("[%d] wait_is_clear", ctx->wait.clear);
+  CommandTrace("[%d] wait_is_clear", ctx->wait.clear);
   return 1;
 }
 

@@ -1,120 +1,175 @@
-// Work that the script engine asks of modules and platform families that are
-// not part of the engine itself: the message window, the backlog, buttons,
-// graphics, snapshots and the platform's render lock. The engine calls them
-// through this one table. Each entry starts as a no-op that does nothing and
-// answers "nothing there"; the module that owns the work installs its
-// function when it is built, so the engine needs no edit when it arrives.
+// Work that the script engine asks of modules outside it: the message window,
+// buttons, backlog, sound, choices, graphics, actions, animations, effects,
+// snapshots, the player-name window, and platform families whose exports are
+// not there yet. Each module has its own small table; the engine calls
+// through them, and the module fills its table at start-up
+// (program/main/modules.cpp), so the engine needs no edit when it arrives.
+//
+// Until then every entry is a stand-in that traces "<name> : not built" once
+// to window 0 and answers "nothing there" (0), except KuvEffectEnableIs,
+// which says effects are on.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "program/engine/state/game_state.h"
 
+// HOOK(entry, return type, (parameters), "name traced while not built",
+//      answer while not built)
+
+// Platform families not built yet: the debug windows' redraw freeze and the
+// screen transitions (a transition runs; transitions are switched on).
+#define ADV_PLATFORM_HOOKS(HOOK)                  \
+  HOOK(endUpdate, void, (), "KuvEndUpdate", 0)    \
+  HOOK(effectIs, int, (), "KuvEffectIs", 0)       \
+  HOOK(effectEnableIs, int, (), "KuvEffectEnableIs", 1)
+
+// Display queue: applies every queued display request at once (the reset
+// opcode and the end of a history skip).
+#define ADV_DISPLAY_HOOKS(HOOK) HOOK(queueRun, void, (GameContext * ctx), "AdvDisplayQueueRun", 0)
+
+// Snapshots: capture the state into save buffer 1 from its position; read it
+// back after a reset; the backlog jump file of the current point.
+#define ADV_SNAPSHOT_HOOKS(HOOK)                                      \
+  HOOK(capture, void, (GameContext * ctx), "AdvSnapshotCapture", 0) \
+  HOOK(restore, void, (GameContext * ctx), "AdvSnapshotRestore", 0) \
+  HOOK(historyWrite, void, (GameContext * ctx), "AdvHistorySnapshotWrite", 0)
+
+// Backlog: the jump-button label (a code offset, 0 = none); the end of a
+// history skip covers the screen black on layer 65 and applies the display
+// queue at once; the reset clears the entries, the count and the disabled
+// flag.
+#define ADV_HISTORY_HOOKS(HOOK)                                            \
+  HOOK(jumpLabel, uint32_t, (GameContext * ctx), "AdvHistoryJumpLabel", 0) \
+  HOOK(skipCover, void, (GameContext * ctx), "AdvHistorySkipCover", 0)     \
+  HOOK(clear, void, (GameContext * ctx), "AdvHistoryClear", 0)
+
+// Message window, for the wait commands and the scheduler.
+#define ADV_TEXT_HOOKS(HOOK)                                                                        \
+  HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
+  HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
+  HOOK(flagsSet, void, (GameContext * ctx, uint32_t flags), "AdvTextFlagsSet", 0)                   \
+  HOOK(waitBegin, void, (GameContext * ctx), "AdvTextWaitBegin", 0)                                 \
+  HOOK(waitSet, void, (GameContext * ctx, uint32_t start, int32_t length), "AdvTextWaitSet", 0)     \
+  HOOK(skipWaitIs, int, (GameContext * ctx), "AdvTextSkipWaitIs", 0)                                \
+  HOOK(waitUpdate, void, (GameContext * ctx), "AdvTextWaitUpdate", 0)                               \
+  HOOK(release, void, (GameContext * ctx), "AdvTextRelease", 0)
+
+// Button groups and system buttons: non-zero when one reacted (it has pushed
+// its return entry and moved the program counter).
+#define ADV_BUTTON_HOOKS(HOOK)                                            \
+  HOOK(update, int, (GameContext * ctx), "AdvButtonUpdate", 0)            \
+  HOOK(systemUpdate, int, (GameContext * ctx), "AdvSystemButtonUpdate", 0) \
+  HOOK(releaseAll, void, (GameContext * ctx), "AdvButtonReleaseAll", 0)
+
+// Sound: the 8 background-voice channels set to their start values, the
+// per-frame clean-up, the releases, the voice waits of auto advance, the
+// 352-byte block of the SoundState that the reset clears, and the voice load
+// of the voice worker (on the work thread; the sound handle, 0 on failure).
+#define ADV_SOUND_HOOKS(HOOK)                                              \
+  HOOK(bgvChannelsInit, void, (GameContext * ctx), "AdvBgvChannelsInit", 0) \
+  HOOK(update, void, (GameContext * ctx), "AdvSoundUpdate", 0)             \
+  HOOK(seReleaseAll, void, (GameContext * ctx), "AdvSeReleaseAll", 0)      \
+  HOOK(bgmRelease, void, (GameContext * ctx), "AdvBgmRelease", 0)          \
+  HOOK(voiceRelease, void, (GameContext * ctx), "AdvVoiceRelease", 0)      \
+  HOOK(voiceWaitIs, int, (GameContext * ctx), "AdvVoiceWaitIs", 0)         \
+  HOOK(bgvPlayingIs, int, (GameContext * ctx), "AdvBgvIsPlaying", 0)       \
+  HOOK(resetBlockClear, void, (GameContext * ctx), "AdvSoundResetBlockClear", 0) \
+  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)
+
+// Choices.
+#define ADV_SELECT_HOOKS(HOOK) HOOK(release, void, (GameContext * ctx), "AdvSelectRelease", 0)
+
+// Graphic objects, layers and graphic.dat, in the main update's order: clear
+// the per-frame transform channels of every live object, update the layers,
+// make the followers follow, push every transform to its platform sprite.
+#define ADV_GRAPHIC_HOOKS(HOOK)                                                     \
+  HOOK(dataLoad, void, (GameContext * ctx), "AdvGraphicDataLoad", 0)                \
+  HOOK(dataRelease, void, (GameContext * ctx), "AdvGraphicDataRelease", 0)          \
+  HOOK(clearFrameChannels, void, (GameContext * ctx), "AdvGraphicClearFrameChannels", 0) \
+  HOOK(update, void, (GameContext * ctx), "AdvGraphicUpdate", 0)                    \
+  HOOK(followersUpdate, void, (GameContext * ctx), "AdvGraphicFollowersUpdate", 0)  \
+  HOOK(applyAll, void, (GameContext * ctx), "AdvGraphicApplyAll", 0)                \
+  HOOK(reset, void, (GameContext * ctx), "AdvGraphicReset", 0)                      \
+  HOOK(followersClear, void, (GameContext * ctx), "AdvGraphicFollowersClear", 0)
+
+// Action engine: end the actions of every list, the per-frame update, the
+// sync test (a list runs in sync mode), the release.
+#define ADV_ACTION_HOOKS(HOOK)                                         \
+  HOOK(uninitAll, void, (GameContext * ctx), "AdvActionUninitAll", 0) \
+  HOOK(update, void, (GameContext * ctx), "AdvActionUpdate", 0)       \
+  HOOK(syncIs, int, (GameContext * ctx), "AdvActionSyncIs", 0)        \
+  HOOK(release, void, (GameContext * ctx), "AdvActionRelease", 0)
+
+// .ani players.
+#define ADV_ANIM_HOOKS(HOOK)                                   \
+  HOOK(update, void, (GameContext * ctx), "AdvAnimUpdate", 0) \
+  HOOK(releaseAll, void, (GameContext * ctx), "AdvAnimReleaseAll", 0)
+
+// Layer fx: free every linked record's parameter block and clear the state.
+#define ADV_FX_HOOKS(HOOK) HOOK(reset, void, (GameContext * ctx), "AdvFxReset", 0)
+
+// Screen effects: the per-frame steps (non-zero: the scheduler ends for this
+// frame) and the release of the sprites and the shader effect of the running
+// ones (the reset pops their script point and clears the state itself).
+#define ADV_EFFECT_HOOKS(HOOK)                                         \
+  HOOK(update, int, (GameContext * ctx), "AdvScreenEffectUpdate", 0) \
+  HOOK(release, void, (GameContext * ctx), "AdvScreenEffectRelease", 0)
+
+// Player-name window: closes it when it is open.
+#define ADV_PLAYER_NAME_HOOKS(HOOK) HOOK(close, void, (GameContext * ctx), "AdvPlayerNameClose", 0)
+
+// System settings: the all-mosaic word of the SystemRecord.
+#define ADV_SYSTEM_HOOKS(HOOK) HOOK(allMosaicIs, int, (GameContext * ctx), "AdvAllMosaicIs", 0)
+
+// TABLE(type, member, entries)
+#define ADV_ENGINE_HOOK_TABLES(TABLE)                       \
+  TABLE(PlatformHooks, platform, ADV_PLATFORM_HOOKS)        \
+  TABLE(DisplayHooks, display, ADV_DISPLAY_HOOKS)           \
+  TABLE(SnapshotHooks, snapshot, ADV_SNAPSHOT_HOOKS)        \
+  TABLE(HistoryHooks, history, ADV_HISTORY_HOOKS)           \
+  TABLE(TextHooks, text, ADV_TEXT_HOOKS)                    \
+  TABLE(ButtonHooks, buttons, ADV_BUTTON_HOOKS)             \
+  TABLE(SoundHooks, sound, ADV_SOUND_HOOKS)                 \
+  TABLE(SelectHooks, select, ADV_SELECT_HOOKS)              \
+  TABLE(GraphicHooks, graphic, ADV_GRAPHIC_HOOKS)           \
+  TABLE(ActionHooks, action, ADV_ACTION_HOOKS)              \
+  TABLE(AnimHooks, anim, ADV_ANIM_HOOKS)                    \
+  TABLE(FxHooks, fx, ADV_FX_HOOKS)                          \
+  TABLE(EffectHooks, effect, ADV_EFFECT_HOOKS)              \
+  TABLE(PlayerNameHooks, playerName, ADV_PLAYER_NAME_HOOKS) \
+  TABLE(SystemHooks, system, ADV_SYSTEM_HOOKS)
+
+#define ADV_HOOK_FIELD(entry, ret, params, name, answer) ret(*entry) params;
+#define ADV_HOOK_TABLE_TYPE(type, member, entries) \
+  struct type {                                    \
+    entries(ADV_HOOK_FIELD)                        \
+  };
+ADV_ENGINE_HOOK_TABLES(ADV_HOOK_TABLE_TYPE)
+#undef ADV_HOOK_TABLE_TYPE
+
 struct EngineHooks {
-  // Platform render lock, taken around each instruction of a background run.
-  void (*renderLockEnter)();
-  void (*renderLockLeave)();
-
-  // Applies every queued display request at once (the reset opcode and the
-  // end of a history skip).
-  void (*displayQueueRun)(GameContext* ctx);
-
-  // Snapshots: capture the state into save buffer 1 from its position; read
-  // it back after a reset.
-  void (*snapshotCapture)(GameContext* ctx);
-  void (*snapshotRestore)(GameContext* ctx);
-
-  // Backlog: the jump-button label (a code offset, 0 = none).
-  uint32_t (*historyJumpLabel)(GameContext* ctx);
-  // The end of a history skip covers the screen black on layer 65 and applies
-  // the display queue at once.
-  void (*historySkipCover)(GameContext* ctx);
-
-  // Buttons: ignore input for ms from now.
-  void (*buttonInputLock)(GameContext* ctx, uint32_t ms);
-
-  // Message window, for the wait commands. The click-latch entries start on
-  // the engine's ClickLatch (scheduler_words.h).
-  int (*clickThroughIs)(GameContext* ctx);         // the click-through switch
-  int (*clickLatchIs)(GameContext* ctx);           // the latch is on
-  int (*clickLatchAutoIs)(GameContext* ctx);       // both auto-advance bytes set
-  void (*clickLatchClear)(GameContext* ctx, bool autoBytesToo);
-  uint32_t (*textFlags)(GameContext* ctx);
-  void (*textFlagsSet)(GameContext* ctx, uint32_t flags);
-  void (*textWaitBegin)(GameContext* ctx);         // starts the window's click wait
-  void (*textWaitSet)(GameContext* ctx, uint32_t start, int32_t length);
-  int (*textSkipWaitIs)(GameContext* ctx);         // the window's skip-wait word
-  int (*voiceWaitIs)(GameContext* ctx);            // auto advance waits for a voice
-  int (*bgvPlayingIs)(GameContext* ctx);           // a background voice plays
-
-  // Action engine: end the actions of every action list.
-  void (*actionUninitAll)(GameContext* ctx);
-
-  // --- The main task's calls --------------------------------------------
-  // Render list family: create a list (0 = failure), make it the active one,
-  // release it. The release needs the render context: the main task makes it
-  // on the game thread.
-  KuvHandle (*renderInit)();
-  void (*renderSetActive)(KuvHandle list);
-  void (*renderUninit)(KuvHandle list);
-
-  // Screen transitions and effects.
-  int (*effectIs)();        // a screen transition runs
-  int (*effectEnableIs)();  // effects are switched on
-
-  // graphic.dat (the graphics module keeps the table).
-  void (*graphicDataLoad)(GameContext* ctx);
-  void (*graphicDataRelease)(GameContext* ctx);
-
-  // Sound: the 8 background-voice channels set to their start values; the
-  // per-frame clean-up of SE, BGM and voice channels.
-  void (*bgvChannelsInit)(GameContext* ctx);
-  void (*soundUpdate)(GameContext* ctx);
-
-  // The modules' per-frame updates, in the main update's order: clear the
-  // per-frame transform channels of every live graphic object, the action
-  // lists, the .ani players, the layers, the followers, and pushing every
-  // transform to its platform sprite.
-  void (*graphicClearFrameChannels)(GameContext* ctx);
-  void (*actionUpdate)(GameContext* ctx);
-  void (*animUpdate)(GameContext* ctx);
-  void (*graphicUpdate)(GameContext* ctx);
-  void (*followersUpdate)(GameContext* ctx);
-  void (*graphicApplyAll)(GameContext* ctx);
-
-  // Scheduler: the running screen effects and timed releases (non-zero: the
-  // scheduler ends for this frame), the sync test of the action lists, the
-  // button groups and system buttons (non-zero: one reacted and moved the
-  // program counter), and the message window's wait.
-  int (*screenEffectsUpdate)(GameContext* ctx);
-  int (*actionSyncIs)(GameContext* ctx);
-  int (*buttonUpdate)(GameContext* ctx);
-  int (*systemButtonUpdate)(GameContext* ctx);
-  void (*textWaitUpdate)(GameContext* ctx);
-
-  // Release at the end, in the main release's order.
-  void (*textRelease)(GameContext* ctx);
-  void (*buttonReleaseAll)(GameContext* ctx);
-  void (*seReleaseAll)(GameContext* ctx);
-  void (*bgmRelease)(GameContext* ctx);
-  void (*voiceRelease)(GameContext* ctx);
-  void (*actionRelease)(GameContext* ctx);
-  void (*graphicReset)(GameContext* ctx);
-  void (*animReleaseAll)(GameContext* ctx);
-  void (*selectRelease)(GameContext* ctx);
-  void (*playerNameClose)(GameContext* ctx);
-
-  // Backlog jump file of the current point (skip_point_set).
-  void (*historySnapshotWrite)(GameContext* ctx);
-  // The all-mosaic word of the SystemRecord (set by a system command).
-  int (*allMosaicIs)(GameContext* ctx);
+#define ADV_HOOK_TABLE_MEMBER(type, member, entries) type member;
+  ADV_ENGINE_HOOK_TABLES(ADV_HOOK_TABLE_MEMBER)
+#undef ADV_HOOK_TABLE_MEMBER
 };
 
-// Entries of modules that are not built yet are no-ops that do nothing and
-// answer "nothing there"; three answer so that a game still runs without
-// them: renderInit gives kNoRenderList, effectEnableIs says effects are on.
-constexpr KuvHandle kNoRenderList = 0xFFFFFFFFu;
-
-// The table in use. Entries are never null.
+// The tables in use. Entries are never null.
 EngineHooks& AdvEngineHooks();
-// Puts every entry back to its no-op (tests).
+// Puts every entry back to its stand-in, each of which traces once more.
 void AdvEngineHooksReset();
+// "table.entry" of every entry that still holds its stand-in, in table order.
+std::vector<std::string> AdvEngineHookStandIns();
+
+// The sound channels as the reset and the exit release them: the 16 SE
+// channels, then the BGM channels, then the voices.
+inline void AdvSoundChannelsRelease(GameContext* ctx) {
+  SoundHooks& sound = AdvEngineHooks().sound;
+  sound.seReleaseAll(ctx);
+  sound.bgmRelease(ctx);
+  sound.voiceRelease(ctx);
+}
+
+// Traces "<name> : not built" to window 0.
+void AdvTraceNotBuilt(const char* name);

@@ -1,6 +1,7 @@
 #include "program/engine/run/main_task.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "program/engine/run/engine_hooks.h"
@@ -11,6 +12,7 @@
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/script_load.h"
 #include "program/engine/vm/script_thread.h"
+#include "program/engine/system/game_end.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/system/system_files.h"
 #include "program/engine/vm/vm.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int kSaveBufferBytes = 2 * 1024 * 1024;
 constexpr const char* kVoicePackPrefix = "VO_ZORVANTEKI";
 constexpr uint32_t kInputEventWindowMode = 1u << 3;
+constexpr uint32_t kEndOpcode = 0x00010015;
 
 VoiceGlobals g_voice{};
 
@@ -27,15 +30,8 @@ GameState* StateOf(void* data) { return static_cast<GameState*>(data); }
 
 int InitFailed(const char* trace) {
   Kuv().KuvDebugPrintf(0, "", "%s", trace);
-  Kuv().KuvEnd();
+  AdvGameFail(GameFailure::kNotStarted, trace);
   return kMainInitFailed;
-}
-
-// Once the end is requested on the game thread, no frame follows: what needs
-// this thread's render context is released now, not at the release on the UI
-// thread.
-void ReleaseRenderIfEnding(GameContext* ctx) {
-  if (Kuv().IsSystemEnd()) AdvMainRenderRelease(ctx);
 }
 
 bool SaveStateInit(GameContext* ctx) {
@@ -82,10 +78,6 @@ int AdvStartCallback() {
   return 1;
 }
 
-void AdvEndCallback(void* firstTaskData) {
-  if (firstTaskData) AdvMainRenderRelease(&StateOf(firstTaskData)->ctx);
-}
-
 void AdvStartTaskInit(void* data) {
   GameState* gs = StateOf(data);
   if (!AdvSystemFileLoad(gs)) {
@@ -97,7 +89,6 @@ void AdvStartTaskInit(void* data) {
   AdvMainInit(&gs->ctx);
   // The first instruction runs in the next frame.
   Kuv().KuvTaskChangeNext(AdvStartTaskUpdate);
-  ReleaseRenderIfEnding(&gs->ctx);
 }
 
 int AdvMainInit(GameContext* ctx) {
@@ -109,11 +100,11 @@ int AdvMainInit(GameContext* ctx) {
   }
   if (!SaveStateInit(ctx)) return InitFailed("saveload initialize error");
   AdvScriptReset(ctx);
-  hooks.graphicDataLoad(ctx);
+  hooks.graphic.dataLoad(ctx);
 
-  KuvHandle list = hooks.renderInit();
+  KuvHandle list = kuv.KuvRenderInit();
   if (!list) return InitFailed("render init error");
-  hooks.renderSetActive(list);
+  kuv.KuvRenderSetActive(list);
   ctx->renderList = list;
 
   ctx->taggedList = kuv.KuvListCreate();
@@ -123,7 +114,7 @@ int AdvMainInit(GameContext* ctx) {
 
   g_voice.packed = VoicePackOpens() ? 1 : 0;
   g_voice.prefixLength = int32_t(std::strlen(kVoicePackPrefix));
-  hooks.bgvChannelsInit(ctx);
+  hooks.sound.bgvChannelsInit(ctx);
 
   // What the debug windows show (debug mode only).
   ScriptVars& v = ctx->vars;
@@ -137,11 +128,7 @@ int AdvMainInit(GameContext* ctx) {
   return 0;
 }
 
-void AdvStartTaskUpdate(void* data) {
-  GameContext* ctx = &StateOf(data)->ctx;
-  AdvMainUpdate(ctx);
-  ReleaseRenderIfEnding(ctx);
-}
+void AdvStartTaskUpdate(void* data) { AdvMainUpdate(&StateOf(data)->ctx); }
 
 void AdvMainUpdate(GameContext* ctx) {
   KuvApi& kuv = Kuv();
@@ -153,14 +140,23 @@ void AdvMainUpdate(GameContext* ctx) {
   if (kuv.IsMovie()) return;
   kuv.KuvFrameRateSet(AdvSkipIs(ctx) ? -1 : kGameFps);
   ctx->state.keyPushLog |= kuv.KuvInputGetKeyPush();
-  hooks.graphicClearFrameChannels(ctx);
+  hooks.graphic.clearFrameChannels(ctx);
   AdvScheduler(ctx);
-  hooks.soundUpdate(ctx);
-  hooks.actionUpdate(ctx);
-  hooks.animUpdate(ctx);
-  hooks.graphicUpdate(ctx);
-  hooks.followersUpdate(ctx);
-  hooks.graphicApplyAll(ctx);
+  // A script at the end of its image, other than by its end instruction, has
+  // stopped (on a fault, or by running off its end): nothing can go on.
+  ScriptCursor& c = ctx->cursor;
+  if (c.image && c.pc >= c.size && c.command != kEndOpcode) {
+    char line[96];
+    std::snprintf(line, sizeof line, "[%d]script stopped: end of the script reached", int32_t(c.pc));
+    AdvGameFail(GameFailure::kStopped, line);
+    return;
+  }
+  hooks.sound.update(ctx);
+  hooks.action.update(ctx);
+  hooks.anim.update(ctx);
+  hooks.graphic.update(ctx);
+  hooks.graphic.followersUpdate(ctx);
+  hooks.graphic.applyAll(ctx);
 }
 
 void AdvStartTaskRelease(void* data) {
@@ -188,17 +184,15 @@ void AdvStartTaskRelease(void* data) {
 void AdvMainRelease(GameContext* ctx) {
   KuvApi& kuv = Kuv();
   EngineHooks& hooks = AdvEngineHooks();
-  hooks.textRelease(ctx);
-  hooks.buttonReleaseAll(ctx);
-  hooks.seReleaseAll(ctx);
-  hooks.bgmRelease(ctx);
-  hooks.voiceRelease(ctx);
-  hooks.actionRelease(ctx);
-  hooks.graphicReset(ctx);
-  hooks.animReleaseAll(ctx);
-  hooks.selectRelease(ctx);
+  hooks.text.release(ctx);
+  hooks.buttons.releaseAll(ctx);
+  AdvSoundChannelsRelease(ctx);
+  hooks.action.release(ctx);
+  hooks.graphic.reset(ctx);
+  hooks.anim.releaseAll(ctx);
+  hooks.select.release(ctx);
   AdvTaggedListFreeAll(ctx);
-  hooks.playerNameClose(ctx);
+  hooks.playerName.close(ctx);
 
   SaveState& save = ctx->save;
   FreeBlock(save.thumbPixels);
@@ -214,17 +208,16 @@ void AdvMainRelease(GameContext* ctx) {
     kuv.KuvListRelease(ctx->fileHandleList);
     ctx->fileHandleList = nullptr;
   }
-  hooks.graphicDataRelease(ctx);
+  hooks.graphic.dataRelease(ctx);
   if (ctx->taggedList) {
     kuv.KuvListRelease(ctx->taggedList);
     ctx->taggedList = nullptr;
   }
-  AdvMainRenderRelease(ctx);
+  // The game thread has left the render lock by now: the list goes here, on
+  // the UI thread, never inside the frame whose walk holds its lock.
+  if (ctx->renderList) {
+    kuv.KuvRenderUninit(ctx->renderList);
+    ctx->renderList = 0;
+  }
   AdvScriptImagesRelease(ctx);
-}
-
-void AdvMainRenderRelease(GameContext* ctx) {
-  if (!ctx->renderList) return;
-  AdvEngineHooks().renderUninit(ctx->renderList);
-  ctx->renderList = 0;
 }

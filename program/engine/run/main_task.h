@@ -12,9 +12,6 @@ constexpr int32_t kMainInitFailed = int32_t(0x80004005u);
 
 // The StartCallback: 1 = go on, 0 = no task (the platform ends).
 int AdvStartCallback();
-// The EndCallback: the game thread is stopped from outside (the window
-// closes); releases what needs the game thread's render context.
-void AdvEndCallback(void* firstTaskData);
 
 // The task functions (the data is the GameState).
 void AdvStartTaskInit(void* gameState);
@@ -26,11 +23,6 @@ int AdvMainInit(GameContext* ctx);
 void AdvMainUpdate(GameContext* ctx);
 void AdvScheduler(GameContext* ctx);
 void AdvMainRelease(GameContext* ctx);
-
-// What needs the render context (the game's render list); run on the game
-// thread once the end is requested, and by AdvMainRelease when it has not
-// run. Idempotent.
-void AdvMainRenderRelease(GameContext* ctx);
 
 // Globals of the voice commands set once by the init.
 struct VoiceGlobals {

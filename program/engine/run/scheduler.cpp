@@ -13,7 +13,7 @@ namespace {
 // A button's reaction has pushed its return entry and moved the program
 // counter to its label; its routine runs at once.
 void RunAfterReaction(GameContext* ctx, int32_t phase) {
-  AdvEngineHooks().clickLatchClear(ctx, true);
+  AdvClickLatchClear();
   AdvSchedulerPhaseSet(phase);
   AdvScriptRun(ctx);
 }
@@ -21,11 +21,11 @@ void RunAfterReaction(GameContext* ctx, int32_t phase) {
 // Non-zero when a button or system button reacted and its routine ran.
 bool ButtonsRun(GameContext* ctx) {
   EngineHooks& hooks = AdvEngineHooks();
-  if (hooks.buttonUpdate(ctx)) {
+  if (hooks.buttons.update(ctx)) {
     RunAfterReaction(ctx, kPhaseButton);
     return true;
   }
-  if (hooks.systemButtonUpdate(ctx)) {
+  if (hooks.buttons.systemUpdate(ctx)) {
     RunAfterReaction(ctx, kPhaseSystemButton);
     return true;
   }
@@ -42,17 +42,17 @@ void AdvScheduler(GameContext* ctx) {
   if (std::atomic_ref<uint32_t>(ctx->cursor.busy).load()) return;
 
   AdvSchedulerPhaseSet(kPhaseMain);
-  if (hooks.screenEffectsUpdate(ctx)) return;
+  if (hooks.effect.update(ctx)) return;
 
   // A sync action list holds the script; only a button moves it on.
-  if (hooks.actionSyncIs(ctx)) {
-    if (hooks.effectIs() || AdvButtonHeaderGet(ctx).runSkip) return;
+  if (hooks.action.syncIs(ctx)) {
+    if (hooks.platform.effectIs() || AdvButtonHeaderGet(ctx).runSkip) return;
     if (ButtonsRun(ctx)) return;
     AdvSchedulerPhaseSet(kPhaseMain);
-    hooks.textWaitUpdate(ctx);
+    hooks.text.waitUpdate(ctx);
     return;
   }
-  if (hooks.effectIs()) return;
+  if (hooks.platform.effectIs()) return;
 
   ButtonSystemHeader header = AdvButtonHeaderGet(ctx);
   if (header.lockLength != 0 && Kuv().KuvtimeGetTime() - header.lockStart >= uint32_t(header.lockLength)) {
@@ -67,5 +67,5 @@ void AdvScheduler(GameContext* ctx) {
   AdvSchedulerPhaseSet(kPhaseMain);
   AdvScriptRun(ctx);
   AdvSchedulerPhaseSet(kPhaseMain);
-  hooks.textWaitUpdate(ctx);
+  hooks.text.waitUpdate(ctx);
 }

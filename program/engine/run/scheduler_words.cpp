@@ -31,7 +31,14 @@ int32_t AdvSchedulerPhase() { return g_phase.load(std::memory_order_relaxed); }
 void AdvSchedulerPhaseSet(int32_t phase) { g_phase.store(phase, std::memory_order_relaxed); }
 
 ClickLatch& AdvClickLatch() { return g_latch; }
-void AdvClickLatchClear() { g_latch = ClickLatch{0, 0, 1, {0, 0}}; }
+void AdvClickLatchClear(bool autoBytesToo) {
+  g_latch.on = 0;
+  g_latch.bits = 0;
+  g_latch.reporting = 1;
+  if (autoBytesToo) g_latch.autoAdvance[0] = g_latch.autoAdvance[1] = 0;
+}
+bool AdvClickLatchIs() { return g_latch.on != 0; }
+bool AdvClickLatchAutoIs() { return g_latch.autoAdvance[0] && g_latch.autoAdvance[1]; }
 
 ButtonSystemHeader AdvButtonHeaderGet(const GameContext* ctx) {
   ButtonSystemHeader h;
@@ -40,6 +47,13 @@ ButtonSystemHeader AdvButtonHeaderGet(const GameContext* ctx) {
 }
 void AdvButtonHeaderPut(GameContext* ctx, const ButtonSystemHeader& h) {
   std::memcpy(ctx->buttons.bytes, &h, sizeof h);
+}
+
+void AdvButtonInputLock(GameContext* ctx, uint32_t ms) {
+  ButtonSystemHeader h = AdvButtonHeaderGet(ctx);
+  h.lockStart = Kuv().KuvtimeGetTime();
+  h.lockLength = int32_t(ms);
+  AdvButtonHeaderPut(ctx, h);
 }
 
 uint32_t AdvSkipIs(GameContext* ctx) {

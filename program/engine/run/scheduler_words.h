@@ -36,8 +36,12 @@ struct ClickLatch {
   uint8_t autoAdvance[2];
 };
 ClickLatch& AdvClickLatch();
-// Latch off, no bits, reporting on, both auto-advance bytes 0.
-void AdvClickLatchClear();
+// Latch off, no bits, reporting on, and both auto-advance bytes 0 unless
+// they are kept.
+void AdvClickLatchClear(bool autoBytesToo = true);
+// The latch is on; both auto-advance bytes are set.
+bool AdvClickLatchIs();
+bool AdvClickLatchAutoIs();
 
 // The header of the ButtonSystem, read and written as its stored words.
 struct ButtonSystemHeader {
@@ -49,6 +53,8 @@ struct ButtonSystemHeader {
 static_assert(sizeof(ButtonSystemHeader) == 16);
 ButtonSystemHeader AdvButtonHeaderGet(const GameContext* ctx);
 void AdvButtonHeaderPut(GameContext* ctx, const ButtonSystemHeader& h);
+// Buttons ignore input for ms from now.
+void AdvButtonInputLock(GameContext* ctx, uint32_t ms);
 
 // Key bits of the platform's key words.
 constexpr uint32_t kKeyBitCtrl = 1u << 3;

@@ -1,18 +1,10 @@
 #include "program/engine/run/worker.h"
 
-namespace {
-
-int32_t NoVoiceRead(void*) { return 0; }
-
-std::atomic<AdvVoiceReadFunc> g_voiceRead{NoVoiceRead};
-
-}  // namespace
-
-void AdvVoiceReadSet(AdvVoiceReadFunc fn) { g_voiceRead.store(fn ? fn : NoVoiceRead); }
+#include "program/engine/run/engine_hooks.h"
 
 void VoiceLoadWorker::Run() {
   Reset();
-  SetResult(g_voiceRead.load()(GetContext()));
+  SetResult(AdvEngineHooks().sound.voiceRead(GetContext()));
   SetDone(1);
 }
 

@@ -42,11 +42,6 @@ class VoiceLoadWorker : public ThreadBaseWorker {
   void Run() override;
 };
 
-// The voice load itself belongs to the voice module; until it is built the
-// load gives 0 (nothing loaded).
-using AdvVoiceReadFunc = int32_t (*)(void* request);
-void AdvVoiceReadSet(AdvVoiceReadFunc fn);  // null: the no-op
-
 // The one voice-loading worker of the program.
 VoiceLoadWorker& AdvVoiceLoadWorker();
 

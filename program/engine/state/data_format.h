@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/bytes.h"
+
 // Script.src: "Qx20", stamp, entry offset, then code words.
 constexpr char kScriptMagic[4] = {'Q', 'x', '2', '0'};
 constexpr uint32_t kScriptHeaderSize = 12;
@@ -27,21 +29,19 @@ static_assert(sizeof(DataFileHeader) == 16 && offsetof(DataFileHeader, count) ==
 
 // File.dat: upper-case names of 32 bytes, zero-padded, sorted by bytes.
 constexpr uint32_t kFileRecordSize = 32;
+// The smallest text of Text.dat: its 32-bit word and an empty text.
+constexpr uint32_t kTextEntryMinSize = 5;
+
+// A table's count is taken only when the payload can hold that many units of
+// at least unitSize bytes, so that what it sizes stays proportional to the data.
+inline bool AdvDataCountFits(uint32_t count, uint64_t fileSize, uint32_t unitSize) {
+  return fileSize >= kDataHeaderSize && count <= (fileSize - kDataHeaderSize) / unitSize;
+}
 
 // Scrambling key and rotation offset of the payloads and of access.dat. Any
 // fixed pair works as long as the builder and the game agree.
 constexpr uint32_t kDataScrambleKey = 0x6B1D93E5u;
 constexpr uint32_t kDataScrambleRotate = 5;
-
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 namespace data_format_detail {
 inline uint8_t Rotl8(uint8_t v, unsigned n) {
@@ -60,7 +60,7 @@ inline void AdvDataUnscramble(uint8_t* buffer, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes / 4; ++k) {
     uint8_t* p = buffer + 4 * k;
     p[0] = data_format_detail::Rotl8(p[0], k + kDataScrambleRotate);
-    StoreLe32(p, LoadLe32(p) ^ kDataScrambleKey);
+    host::StoreLe32(p, host::LoadLe32(p) ^ kDataScrambleKey);
   }
 }
 
@@ -68,7 +68,7 @@ inline void AdvDataUnscramble(uint8_t* buffer, uint32_t bytes) {
 inline void AdvDataScramble(uint8_t* buffer, uint32_t bytes) {
   for (uint32_t k = 0; k < bytes / 4; ++k) {
     uint8_t* p = buffer + 4 * k;
-    StoreLe32(p, LoadLe32(p) ^ kDataScrambleKey);
+    host::StoreLe32(p, host::LoadLe32(p) ^ kDataScrambleKey);
     p[0] = data_format_detail::Rotr8(p[0], k + kDataScrambleRotate);
   }
 }

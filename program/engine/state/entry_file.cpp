@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
-#include "program/engine/state/data_format.h"
+#include "host/bytes.h"
 #include "host/file.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/system/game_end.h"
 #include "program/kuvapi/kuv_api.h"
 #include "host/msgbox.h"
 #include "host/path.h"
@@ -20,6 +23,12 @@ EntryFileRecord* RecordOf(ListNode* node) { return reinterpret_cast<EntryFileRec
 
 bool NameEquals(const EntryFileRecord* r, const char* name) {
   return std::strncmp(r->name, name, kEntryFileNameSize) == 0 && std::strlen(name) <= kEntryFileNameSize;
+}
+
+// The stored record: the name field, then the state byte.
+void RecordLayout(host::ByteCursor& c, EntryFileRecord& r) {
+  host::Field(c, r.name);
+  host::Field(c, r.state);
 }
 
 }  // namespace
@@ -70,30 +79,35 @@ void AdvEntryFileRead(GameState* gs) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  auto* bytes = reinterpret_cast<uint8_t*>(file.data());
-  AdvDataUnscramble(bytes, static_cast<uint32_t>(file.size()));
-  // Pushed from the last record to the first, so the list keeps the file's
-  // order and a write gives the same file back.
-  const size_t count = file.size() / kEntryFileRecordSize;
-  for (size_t i = count; i-- > 0;) {
-    const uint8_t* rec = bytes + i * kEntryFileRecordSize;
+  AdvDataUnscramble(reinterpret_cast<uint8_t*>(file.data()), static_cast<uint32_t>(file.size()));
+  // Whole records only; pushed from the last to the first, so the list keeps
+  // the file's order and a write gives the same file back.
+  std::vector<EntryFileRecord> records(file.size() / kEntryFileRecordSize);
+  host::ByteCursor c = host::ByteCursor::Reader(file);
+  for (EntryFileRecord& r : records) RecordLayout(c, r);
+  for (size_t i = records.size(); i-- > 0;) {
     char name[kEntryFileNameSize + 1] = {};
-    std::memcpy(name, rec, kEntryFileNameSize);
-    AdvEntryFileAdd(gs, name, rec[kEntryFileNameSize]);
+    std::memcpy(name, records[i].name, kEntryFileNameSize);
+    AdvEntryFileAdd(gs, name, records[i].state);
   }
 }
 
 std::string AdvEntryFileImage(const GameState* gs) {
   std::string out;
   if (!gs->entryFileList) return out;
-  for (ListNode* n = gs->entryFileList->next; n; n = n->next)
-    if (n->id == kEntryListId && n->data) out.append(reinterpret_cast<const char*>(n->data), kEntryFileRecordSize);
+  host::ByteCursor c = host::ByteCursor::Appender(&out);
+  for (ListNode* n = gs->entryFileList->next; n; n = n->next) {
+    if (n->id != kEntryListId || !n->data) continue;
+    EntryFileRecord r = *RecordOf(n);
+    RecordLayout(c, r);
+  }
   AdvDataScramble(reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()));
   return out;
 }
 
 int AdvEntryFileWrite(GameState* gs) {
   if (!gs->entryFileList) return 1;
+  if (AdvGameFailure() == GameFailure::kNotStarted) return 0;  // a game that never started keeps what is on disk
   std::string image;
   try {
     image = AdvEntryFileImage(gs);

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "program/engine/vm/return_list.h"
+#include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/scheduler_words.h"
+#include "program/engine/vm/return_list.h"
 
 namespace {
 
@@ -12,15 +13,7 @@ void Clear(T& block) {
   std::memset(&block, 0, sizeof block);
 }
 
-}  // namespace
-
-// The steps of the reset that belong to modules not built yet (window redraw,
-// click latch, animation players, layer fx, message window, buttons, sound
-// channels, layers, choices, actions, backlog entries, screen effects, the
-// player-name window and the follower table) join here with those modules,
-// in the order of the reset.
-void AdvScriptReset(GameContext* ctx) {
-  ScriptState& s = ctx->state;
+void ScriptStateClear(ScriptState& s) {
   s.priorityBase = 0;
   s.keyCancelSaved = 0;
   s.skipOn = 0;
@@ -30,21 +23,9 @@ void AdvScriptReset(GameContext* ctx) {
   s.beginSkip = 0;
   s.beginSkipLatch = 0;
   Clear(s.skipPoint);
-  AdvClickLatchClear();
+}
 
-  SaveState& save = ctx->save;
-  save.afterLoadLabel = -1;
-  save.snapshotValid = 0;
-  save.savePointLock = 0;
-  save.screenThumbnail = 1;
-
-  Clear(ctx->thread);
-
-  Clear(ctx->wait);
-  Clear(ctx->cursor.points);
-  ctx->cursor.count = 0;
-
-  ScriptVars& v = ctx->vars;
+void ScriptVarsClear(ScriptVars& v) {
   v.argIndex = 0;
   v.frameTop = 0;
   v.frameBase = 0;
@@ -53,11 +34,52 @@ void AdvScriptReset(GameContext* ctx) {
   Clear(v.workRegisters);
   Clear(v.frameLocals);
   Clear(v.userMemory);
+}
 
+}  // namespace
+
+// The modules' steps go through their hooks, in this order: a module that
+// arrives fills its hook and the order stays.
+void AdvScriptReset(GameContext* ctx) {
+  EngineHooks& hooks = AdvEngineHooks();
+  hooks.platform.endUpdate();
+  ScriptStateClear(ctx->state);
+  AdvClickLatchClear();
+
+  hooks.anim.releaseAll(ctx);
+  hooks.fx.reset(ctx);
+  hooks.text.release(ctx);
+  hooks.buttons.releaseAll(ctx);
+
+  SaveState& save = ctx->save;
+  save.afterLoadLabel = -1;
+  save.snapshotValid = 0;
+  save.savePointLock = 0;
+  save.screenThumbnail = 1;
+
+  AdvSoundChannelsRelease(ctx);
+  hooks.graphic.reset(ctx);
+  hooks.select.release(ctx);
+  hooks.action.release(ctx);
+  hooks.history.clear(ctx);
+  Clear(ctx->thread);
+
+  // A shake or flash that holds a script point gives it back.
+  hooks.effect.release(ctx);
+  if (ctx->effects.waitBits != 0) AdvScriptPointPop(ctx);
+  Clear(ctx->effects);
+
+  hooks.playerName.close(ctx);
+  Clear(ctx->wait);
+  Clear(ctx->cursor.points);
+  ctx->cursor.count = 0;
+  ScriptVarsClear(ctx->vars);
   ctx->messages.pending = 0;
   Clear(ctx->messages.slots);
 
+  hooks.graphic.followersClear(ctx);
   Clear(ctx->playerName);
+  hooks.sound.resetBlockClear(ctx);
 
   // Pending display requests and the whole return list.
   AdvTaggedListFreeAll(ctx);

@@ -66,7 +66,13 @@ struct SelectState : ReservedBlock<8192> {};
 struct LayerTable : ReservedBlock<128 * 732> {};
 // 8 face slots of 16 bytes.
 struct FaceSlotTable : ReservedBlock<8 * 16> {};
-struct ScreenEffectState : ReservedBlock<32768> {};
+// The wait word (bit 0 a shake, bit 1 a flash holds a script point) and the
+// active bits lead; the rest belongs to the screen-effect module.
+struct ScreenEffectState {
+  int32_t waitBits;
+  int32_t activeBits;
+  uint8_t rest[32768 - 8];
+};
 // Active list, clear and stop flags, 16 action lists (each 28 + 60 x 12 +
 // 60 x 9128 bytes), the pushed-list slot and the sync-wait words.
 struct ActionEngine : ReservedBlock<4 + 2 * 16 * 4 + 16 * 548428 + 16> {};

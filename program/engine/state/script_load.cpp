@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "program/engine/state/data_format.h"
+#include "host/bytes.h"
 #include "host/file.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/system/game_end.h"
 #include "program/kuvapi/kuv_api.h"
 
 namespace {
@@ -34,14 +36,10 @@ uint8_t* ReadWhole(const char* name, uint32_t* size, uint32_t* read) {
   return block;
 }
 
-int Fail(const char* message) {
-  Kuv().KuvDebugPrintf(0, "", "%s", message);
-  return 0;
-}
-
 // A side table: opened, read whole, unscrambled when marked. A table shorter
-// than its header is refused like a missing one.
-bool LoadTable(const char* name, uint8_t** image, uint32_t* size) {
+// than its header is refused like a missing one, and so is a count that the
+// table cannot hold (unitSize 0: the table has no count).
+bool LoadTable(const char* name, uint32_t unitSize, uint8_t** image, uint32_t* size) {
   uint32_t bytes = 0, read = 0;
   uint8_t* block = ReadWhole(name, &bytes, &read);
   if (!block) return false;
@@ -52,12 +50,12 @@ bool LoadTable(const char* name, uint8_t** image, uint32_t* size) {
   if (block[0] == kDataScrambledMark) AdvDataUnscramble(block + kDataHeaderSize, bytes - kDataHeaderSize);
   *image = block;
   *size = bytes;
-  return true;
+  return !unitSize || AdvDataCountFits(host::LoadLe32(block + kDataCountOffset), bytes, unitSize);
 }
 
-}  // namespace
-
-int AdvScriptLoad(GameContext* ctx) {
+// Loads the five files into ctx; the load error of the first that fails, or
+// null.
+const char* LoadAll(GameContext* ctx) {
   ScriptCursor& c = ctx->cursor;
   uint32_t size = 0, read = 0;
   uint8_t* image = ReadWhole("Script.src", &size, &read);
@@ -65,12 +63,12 @@ int AdvScriptLoad(GameContext* ctx) {
   if (!image || read != size || size < kScriptHeaderSize ||
       std::memcmp(image, kScriptMagic, sizeof kScriptMagic) != 0) {
     std::free(image);
-    return Fail("script load error");
+    return "script load error";
   }
-  uint32_t entry = LoadLe32(image + kScriptEntryOffset);
+  uint32_t entry = host::LoadLe32(image + kScriptEntryOffset);
   if (entry < kCodeBase || entry > size) {
     std::free(image);
-    return Fail("script load error");
+    return "script load error";
   }
   c.image = image;
   c.size = size;
@@ -79,11 +77,51 @@ int AdvScriptLoad(GameContext* ctx) {
   c.entryPc = entry;
 
   DataFileSet& d = ctx->data;
-  if (!LoadTable("File.dat", &d.file, &d.fileSize)) return Fail("filelist load error");
-  if (!LoadTable("Text.dat", &d.text, &d.textSize)) return Fail("textlist load error");
-  if (!LoadTable("Mem.dat", &d.mem, &d.memSize)) return Fail("tablelist load error");
-  if (!LoadTable("Point.dat", &d.point, &d.pointSize)) return Fail("pointlist load error");
-  return 1;
+  if (!LoadTable("File.dat", kFileRecordSize, &d.file, &d.fileSize)) return "filelist load error";
+  if (!LoadTable("Text.dat", kTextEntryMinSize, &d.text, &d.textSize)) return "textlist load error";
+  if (!LoadTable("Mem.dat", 0, &d.mem, &d.memSize)) return "tablelist load error";
+  if (!LoadTable("Point.dat", 0, &d.point, &d.pointSize)) return "pointlist load error";
+  return nullptr;
+}
+
+}  // namespace
+
+int AdvScriptLoad(GameContext* ctx) {
+  const char* error = LoadAll(ctx);
+  if (!error) return 1;
+  Kuv().KuvDebugPrintf(0, "", "%s", error);
+  AdvGameFail(GameFailure::kNotStarted, error);
+  return 0;
+}
+
+const char* AdvScriptDataCheck() {
+  auto* ctx = static_cast<GameContext*>(std::calloc(1, sizeof(GameContext)));
+  if (!ctx) return "script load error";
+  const char* error = LoadAll(ctx);
+  AdvScriptImagesRelease(ctx);
+  std::free(ctx);
+  return error;
+}
+
+bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size) {
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(name, &window);
+  if (h == KUV_INVALID_FILE) return false;
+  uint8_t bytes[4] = {};
+  uint32_t got = 0;
+  bool ok = uint64_t(window.size) >= uint64_t(offset) + 4 &&
+            host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
+            host::ReadFile(h, bytes, 4, &got) && got == 4;
+  host::CloseHandle(h);
+  if (!ok) return false;
+  *value = host::LoadLe32(bytes);
+  if (size) *size = window.size;
+  return true;
+}
+
+bool AdvTableCount(const char* name, uint32_t unitSize, uint32_t* count) {
+  uint32_t size = 0;
+  return AdvPlatformFileWord(name, kDataCountOffset, count, &size) && AdvDataCountFits(*count, size, unitSize);
 }
 
 void AdvScriptImagesRelease(GameContext* ctx) {
@@ -108,7 +146,7 @@ bool AdvLabelGet(const GameContext* ctx, int32_t n, uint32_t* offset) {
   // Label n lies at size - 4n and must stay inside the payload.
   uint64_t back = uint64_t(n) * 4;
   if (back > d.pointSize || d.pointSize - back < kDataHeaderSize) return false;
-  uint32_t value = LoadLe32(d.point + (d.pointSize - back));
+  uint32_t value = host::LoadLe32(d.point + (d.pointSize - back));
   // The target codeBase + value must lie inside the script image.
   if (uint64_t(ctx->cursor.codeBase) + value > ctx->cursor.size) return false;
   *offset = value;

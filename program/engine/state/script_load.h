@@ -6,9 +6,23 @@
 // Loads Script.src and File.dat, Text.dat, Mem.dat, Point.dat in this order.
 // A failure traces its message ("script load error", "filelist load error",
 // "textlist load error", "tablelist load error", "pointlist load error") to
-// window 0 and returns 0; the caller ends the program. What was loaded
-// before the failure stays for AdvScriptImagesRelease.
+// window 0, records it as the reason the game did not start (which ends the
+// program) and returns 0. What was loaded before the failure stays for
+// AdvScriptImagesRelease. The counts of File.dat and Text.dat must fit the
+// records their tables hold.
 int AdvScriptLoad(GameContext* ctx);
+
+// The same load without keeping anything: the load error, or null when the
+// script data would load.
+const char* AdvScriptDataCheck();
+
+// The 32-bit word at offset in the data of a file that the platform opens;
+// false when it does not open or is too short. *size gets the data's size.
+bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size = nullptr);
+
+// The count of a side table's header, refused (false) when the table does
+// not open or cannot hold that many units of unitSize bytes.
+bool AdvTableCount(const char* name, uint32_t unitSize, uint32_t* count);
 
 // Frees the script image and the side tables.
 void AdvScriptImagesRelease(GameContext* ctx);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/sjis.h"
 #include "program/engine/state/data_format.h"
 #include "program/kuvapi/kuv_api.h"
 
@@ -148,13 +149,7 @@ int AdvGetFileName(GameContext* ctx, char name[32], uint32_t operand, int mark) 
     size_t len = VarLength(text);
     std::memcpy(name, text, len < 31 ? len : 31);
     if (std::strncmp(name, "http", 4) == 0) return 1;
-    for (int i = 0; i < 32 && name[i]; ++i) {
-      uint8_t c = uint8_t(name[i]);
-      if (c >= 0x80)
-        ++i;  // the second byte of a double-byte character stays
-      else if (c >= 'a' && c <= 'z')
-        name[i] = char(c - 'a' + 'A');
-    }
+    host::UpperCaseName(name, strnlen(name, 32));
     if (mark) {
       int32_t r = AdvFileFind(&ctx->data, name);
       if (r >= 0)

@@ -35,6 +35,30 @@ void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block) {
   std::memcpy(ctx->sound.bytes + kSoundSettingsOffset, &block, sizeof block);
 }
 
+namespace {
+void VoiceCharLayout(host::ByteCursor& c, VoiceCharEntry& e) {
+  host::Field(c, e.used);
+  host::Field(c, e.enabled);
+  host::Field(c, e.volume);
+  host::Field(c, e.prefix);
+}
+}  // namespace
+
+void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b) {
+  for (int32_t* w : {&b.masterVolume, &b.bgmVolume, &b.bgvVolume, &b.voiceVolume}) host::Field(c, *w);
+  host::Field(c, b.seVolume);
+  host::Field(c, b.systemVoiceVolume);
+  for (int32_t* w : {&b.masterOn, &b.bgmOn, &b.bgvOn, &b.voiceOn}) host::Field(c, *w);
+  host::Field(c, b.seOn);
+  for (int32_t* w : {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut,
+                     &b.charVolumeOn})
+    host::Field(c, *w);
+  host::Field(c, b.chars, VoiceCharLayout);
+  host::Field(c, b.defaultChar, VoiceCharLayout);
+  host::Field(c, b.autoPanOn);
+  host::Field(c, b.panAmplitude);
+}
+
 SoundVolumeHooks& AdvSoundVolumeHooks() { return g_hooks; }
 
 void AdvSoundVolumeHooksReset() { g_hooks = SoundVolumeHooks{NoPrimary, NoVolume}; }

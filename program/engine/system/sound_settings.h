@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/bytes.h"
 #include "program/engine/state/game_state.h"
 
 struct VoiceCharEntry {
@@ -50,6 +51,9 @@ static_assert(offsetof(SoundSettingsBlock, seOn) == 48 && offsetof(SoundSettings
 static_assert(offsetof(SoundSettingsBlock, bgmAutoVolumeOn) == 64 && offsetof(SoundSettingsBlock, charVolumeOn) == 80);
 static_assert(offsetof(SoundSettingsBlock, chars) == 84 && offsetof(SoundSettingsBlock, defaultChar) == 2900);
 static_assert(offsetof(SoundSettingsBlock, autoPanOn) == 2944 && offsetof(SoundSettingsBlock, panAmplitude) == 2948);
+
+// The block's stored form, for reading and writing.
+void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b);
 // The stored bytes are the block's memory image, little-endian.
 static_assert(std::endian::native == std::endian::little);
 

@@ -1,5 +1,7 @@
 #include "program/engine/system/startup_settings.h"
 
+#include "program/engine/system/game_end.h"
+
 #include <cstring>
 
 #include "host/sjis.h"
@@ -25,6 +27,7 @@ StartupSettings& AdvStartupSettings() { return g_settings; }
 void AdvStartupSettingsReset() {
   g_settings = StartupSettings{};
   g_settings.startValue = 1;
+  AdvGameFailureReset();
 }
 
 void AdvStartupSettingsClearNames() {

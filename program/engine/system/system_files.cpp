@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
-#include "program/engine/state/data_format.h"
+#include "host/bytes.h"
 #include "host/file.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/state/script_load.h"
+#include "program/engine/system/game_end.h"
 #include "program/kuvapi/kuv_api.h"
 #include "host/msgbox.h"
 #include "host/path.h"
@@ -18,33 +23,53 @@
 namespace {
 
 void NoEffectEnable(int) {}
+std::string g_createError;
 SystemFileHooks g_hooks{NoEffectEnable};
 
-void PutLe32(std::string& out, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  out.append(reinterpret_cast<const char*>(b), 4);
+// system.dat as one layout for both directions. Read, the bit maps point
+// into the file's bytes; written, they are copied from the GameState.
+struct SystemFileContent {
+  uint16_t mark = kSystemFileMark;
+  SystemRecord system;
+  SoundSettingsBlock sound;
+  int32_t memory[kSystemMemorySize];
+  uint32_t textBytes = 0;
+  uint8_t* textBits = nullptr;
+  uint32_t fileBytes = 0;
+  uint8_t* fileBits = nullptr;
+};
+
+void BitsLayout(host::ByteCursor& c, uint32_t& bytes, uint8_t*& bits) {
+  host::Field(c, bytes);
+  uint8_t* at = c.Take(bytes);
+  if (!at) return;
+  if (c.reading()) {
+    bits = at;
+  } else if (bytes) {
+    std::memcpy(at, bits, bytes);
+  }
 }
 
-// Reads a 32-bit value at offset bytes into the data of a file that the
-// platform opened; false when the file does not open or is too short.
-bool ReadPlatformWord(const char* name, uint32_t offset, uint32_t* value) {
-  FileWindow window{};
-  KuvFile h = Kuv().KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  uint8_t bytes[4] = {};
-  uint32_t got = 0;
-  bool ok = window.size >= offset + 4 && host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
-            host::ReadFile(h, bytes, 4, &got) && got == 4;
-  host::CloseHandle(h);
-  if (ok) *value = LoadLe32(bytes);
-  return ok;
+void SystemFileLayout(host::ByteCursor& c, SystemFileContent& f) {
+  host::Field(c, f.mark);
+  host::Field(c, f.system.words);
+  AdvSoundSettingsLayout(c, f.sound);
+  host::Field(c, f.memory);
+  BitsLayout(c, f.textBytes, f.textBits);
+  BitsLayout(c, f.fileBytes, f.fileBits);
 }
 
 // Counts of the two tables that size the bit maps.
 bool ReadTableCounts(uint32_t* textCount, uint32_t* fileCount) {
-  return ReadPlatformWord("Text.dat", kDataCountOffset, textCount) &&
-         ReadPlatformWord("File.dat", kDataCountOffset, fileCount);
+  return AdvTableCount("Text.dat", kTextEntryMinSize, textCount) &&
+         AdvTableCount("File.dat", kFileRecordSize, fileCount);
+}
+
+// A system file that cannot be built: logged, and the reason kept for the end.
+int CreateFailed(const std::string& sjis) {
+  Kuv().KuvErrorLogPrintf("%s", sjis.c_str());
+  g_createError = sjis;
+  return 0;
 }
 
 void WarnCount(const std::string& text) {
@@ -74,24 +99,28 @@ SystemFileHooks& AdvSystemFileHooks() { return g_hooks; }
 void AdvSystemFileHooksReset() { g_hooks = SystemFileHooks{NoEffectEnable}; }
 
 std::string AdvSystemFileImage(const GameState* gs) {
+  SystemFileContent f;
+  f.system = gs->system;
+  f.sound = AdvSoundSettingsGet(&gs->ctx);
+  std::memcpy(f.memory, gs->ctx.vars.systemMemory, sizeof f.memory);
+  if (gs->textReadBits) {
+    f.textBytes = gs->textReadBytes;
+    f.textBits = gs->textReadBits;
+  }
+  if (gs->fileSeenBits) {
+    f.fileBytes = gs->fileSeenBytes;
+    f.fileBits = gs->fileSeenBits;
+  }
   std::string out;
-  out.reserve(kSystemFileFixedBytes + 8 + gs->textReadBytes + gs->fileSeenBytes);
-  out.push_back(char(kSystemFileMark & 0xFF));
-  out.push_back(char(kSystemFileMark >> 8));
-  out.append(reinterpret_cast<const char*>(&gs->system), sizeof gs->system);
-  SoundSettingsBlock sound = AdvSoundSettingsGet(&gs->ctx);
-  out.append(reinterpret_cast<const char*>(&sound), sizeof sound);
-  out.append(reinterpret_cast<const char*>(gs->ctx.vars.systemMemory), sizeof gs->ctx.vars.systemMemory);
-  uint32_t textBytes = gs->textReadBits ? gs->textReadBytes : 0;
-  PutLe32(out, textBytes);
-  out.append(reinterpret_cast<const char*>(gs->textReadBits), textBytes);
-  uint32_t fileBytes = gs->fileSeenBits ? gs->fileSeenBytes : 0;
-  PutLe32(out, fileBytes);
-  out.append(reinterpret_cast<const char*>(gs->fileSeenBits), fileBytes);
+  out.reserve(kSystemFileFixedBytes + 8 + f.textBytes + f.fileBytes);
+  host::ByteCursor c = host::ByteCursor::Appender(&out);
+  SystemFileLayout(c, f);
   return out;
 }
 
 int AdvSystemFileWrite(GameState* gs) {
+  // A game whose data did not load has nothing to keep; what is on disk stays.
+  if (AdvGameFailure() == GameFailure::kNotStarted) return 0;
   gs->system.words[kSysWindowMode] = Kuv().KuvCheckWindowMode();
   std::string image;
   try {
@@ -129,19 +158,8 @@ int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
     return 0;
   }
   // Every stored size must lie inside the file.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  const size_t size = file.size();
-  size_t at = kSystemFileFixedBytes;
-  if (size < at + 4) return 0;
-  const uint32_t textBytes = LoadLe32(bytes + at);
-  at += 4;
-  if (size - at < size_t(textBytes) + 4) return 0;
-  const size_t textAt = at;
-  at += textBytes;
-  const uint32_t fileBytes = LoadLe32(bytes + at);
-  at += 4;
-  if (size - at < fileBytes) return 0;
-  const size_t fileAt = at;
+  auto f = std::make_unique<SystemFileContent>();
+  if (!host::ReadRecord(file.data(), file.size(), *f, SystemFileLayout)) return 0;
 
   uint32_t textCount = 0, fileCount = 0;
   if (!ReadTableCounts(&textCount, &fileCount)) {
@@ -157,16 +175,13 @@ int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
     why = SystemFileStatus::kNoTables;
     return 0;
   }
-  std::memcpy(textBits, bytes + textAt, std::min(textSize, textBytes));
-  std::memcpy(fileBits, bytes + fileAt, std::min(fileSize, fileBytes));
+  if (f->textBytes) std::memcpy(textBits, f->textBits, std::min(textSize, f->textBytes));
+  if (f->fileBytes) std::memcpy(fileBits, f->fileBits, std::min(fileSize, f->fileBytes));
 
   AdvSystemFileRelease(gs);
-  std::memcpy(&gs->system, bytes + 2, sizeof gs->system);
-  SoundSettingsBlock sound;
-  std::memcpy(&sound, bytes + 2 + sizeof gs->system, sizeof sound);
-  AdvSoundSettingsPut(&gs->ctx, sound);
-  std::memcpy(gs->ctx.vars.systemMemory, bytes + 2 + sizeof gs->system + sizeof sound,
-              sizeof gs->ctx.vars.systemMemory);
+  gs->system = f->system;
+  AdvSoundSettingsPut(&gs->ctx, f->sound);
+  std::memcpy(gs->ctx.vars.systemMemory, f->memory, sizeof gs->ctx.vars.systemMemory);
   gs->textReadBits = textBits;
   gs->textReadBytes = textSize;
   gs->fileSeenBits = fileBits;
@@ -197,35 +212,20 @@ int AdvSystemFileCreate(GameState* gs) {
   AdvSoundSettingsDefault(&gs->ctx);
 
   uint32_t stamp = 0;
-  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &stamp)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Script.rc]").c_str());
-    return 0;
-  }
+  if (!AdvPlatformFileWord("Script.src", kScriptStampOffset, &stamp)) return CreateFailed(SJ("システムファイルの作成に失敗。[Script.rc]"));
   w[kSysScriptStamp] = static_cast<int32_t>(stamp);
 
   uint32_t count = 0;
-  if (!ReadPlatformWord("Text.dat", kDataCountOffset, &count)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[Text.dat]").c_str());
-    return 0;
-  }
+  if (!AdvTableCount("Text.dat", kTextEntryMinSize, &count)) return CreateFailed(SJ("システムファイルの作成に失敗。[Text.dat]"));
   if (count > kTextCountLimit) WarnCount(SJ("テキストワード数が基準値をオーバーしました。\n管理者に報告してください。"));
   gs->textReadBits = NewBits(AdvTextReadBytes(count));
-  if (!gs->textReadBits) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x00]").c_str());
-    return 0;
-  }
+  if (!gs->textReadBits) return CreateFailed(SJ("システムファイルの作成に失敗。[メモリ不足 : 0x00]"));
   gs->textReadBytes = AdvTextReadBytes(count);
 
-  if (!ReadPlatformWord("File.dat", kDataCountOffset, &count)) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[File.dat]").c_str());
-    return 0;
-  }
+  if (!AdvTableCount("File.dat", kFileRecordSize, &count)) return CreateFailed(SJ("システムファイルの作成に失敗。[File.dat]"));
   if (count > kFileCountLimit) WarnCount(SJ("画像ファイル数が基準値をオーバーしました。\n管理者に報告してください。"));
   gs->fileSeenBits = NewBits(AdvFileSeenBytes(count));
-  if (!gs->fileSeenBits) {
-    Kuv().KuvErrorLogPrintf("%s", SJ("システムファイルの作成に失敗。[メモリ不足 : 0x01]").c_str());
-    return 0;
-  }
+  if (!gs->fileSeenBits) return CreateFailed(SJ("システムファイルの作成に失敗。[メモリ不足 : 0x01]"));
   gs->fileSeenBytes = AdvFileSeenBytes(count);
 
   AdvSystemFileWrite(gs);
@@ -239,7 +239,9 @@ int AdvSystemFileLoad(GameState* gs) {
   // A damaged file is not overwritten by the defaults: it is kept aside.
   if (status == SystemFileStatus::kDamaged)
     host::RenameFile(AdvSaveFolderFile("system.dat"), AdvSaveFolderFile(kSystemFileKeptAside));
-  return AdvSystemFileCreate(gs);
+  if (AdvSystemFileCreate(gs)) return 1;
+  AdvGameFail(GameFailure::kNotStarted, g_createError);
+  return 0;
 }
 
 int AdvSystemFileStampCheck() {
@@ -251,8 +253,8 @@ int AdvSystemFileStampCheck() {
   uint32_t saved = 0, script = 0;
   // A file too short to hold a stamp is left to the read, which keeps it
   // aside; it does not count as a changed script.
-  if (!ReadPlatformWord(path.c_str(), 2, &saved)) return 1;
-  if (!ReadPlatformWord("Script.src", kScriptStampOffset, &script)) return 0;
+  if (!AdvPlatformFileWord(path.c_str(), 2, &saved)) return 1;
+  if (!AdvPlatformFileWord("Script.src", kScriptStampOffset, &script)) return 0;
   return saved == script ? 1 : 0;
 }
 
@@ -293,15 +295,28 @@ int AdvArchiveDataLoad() {
   for (char c : field)
     if (c != '\r' && c != '\n' && c != ' ' && c != '\t') names.push_back(c);
 
+  // The archives beside the game, listed once, so that a name without an
+  // archive costs no lookup of its own.
+  const std::vector<std::string> beside = host::FindFiles(base, "*.pac");
+  auto isBeside = [&](const std::string& file) {
+    return std::any_of(beside.begin(), beside.end(),
+                       [&](const std::string& b) { return host::SjisEqualNoCase(b, file); });
+  };
+
   std::string name(names.size() + 1, '\0');
   for (int n = 0; UtilGetField(name.data(), int(name.size()), names.c_str(), n, '|') != 0; ++n) {
     const char* archive = name.c_str();
     if (!*archive || !IsGameRelative(archive)) continue;
     Kuv().KuvSystemPathSet(archive);
-    // Touch the archive once so that its header is read at start-up.
-    FileWindow pacWindow{};
-    KuvFile pac = Kuv().KuvFileCreate((std::string(archive) + ".pac").c_str(), &pacWindow);
-    if (pac != KUV_INVALID_FILE) {
+    // Touch the archive once so that its header is read at start-up. It is
+    // opened where the search folder names it, not searched for through every
+    // folder registered so far, so that a long list starts in linear time.
+    const std::string pacName = std::string(archive) + ".pac";
+    const bool nested = host::SplitSjisPath(pacName).size() > 1;
+    if (!nested && !isBeside(pacName)) continue;
+    host::FileHandle pac = host::CreateFile(base + "\\" + pacName, host::kGenericRead, host::kFileShareRead,
+                                            host::kOpenExisting, 0);
+    if (pac != host::kInvalidFile) {
       uint8_t head[4];
       uint32_t read = 0;
       host::ReadFile(pac, head, sizeof head, &read);

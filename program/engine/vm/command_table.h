@@ -2,10 +2,10 @@
 // array of handler slots per command group (0x02-0x17), sized by the command
 // list. Groups 0 and 1 have no array (group 1 is the VM's opcode table).
 //
-// Every module that implements commands has a Register...Commands function
-// that sets its handlers into the table; AdvCommandTableBuild calls them in
-// turn, after filling every listed command with a placeholder that pops the
-// command's arguments, traces "<name> : not built" and returns 0.
+// Every listed command starts on a placeholder that pops the command's
+// arguments, traces "<name> : not built" and returns 0. Each command group's
+// file has a Register...Commands function that sets its handlers over them;
+// start-up installs every group once (program/main/modules.cpp).
 #pragma once
 #include <cstdint>
 
@@ -76,22 +76,20 @@ class CommandTable {
   CommandHandler handlers_[command_table_detail::kLayout.total] = {};
 };
 
-// Fills a table: placeholders for every listed command, then every module's
-// handlers.
+// Fills a table with the placeholders of every listed command.
 void AdvCommandTableBuild(CommandTable* table);
 
-// The table the VM dispatches through, built on first use and not changed
-// afterwards.
+// Rebuilds the table the VM dispatches through: the placeholders, then every
+// group that registerGroups sets. Start-up calls it before the first frame.
+void AdvCommandTableInstall(void (*registerGroups)(CommandTable& table));
+
+// The table the VM dispatches through; the placeholders alone until the
+// groups are installed.
 const CommandTable& AdvCommandTable();
 
 // Placeholder of a listed command whose module is not built: pops the
 // command's arguments, traces "<name> : not built" and returns 0.
 int AdvCommandNotBuilt(GameContext* ctx);
-// The slots that exist without a named command: trace and return 0.
+// The slots that exist without a named command and have no handler: trace
+// and return 0.
 int AdvCommandUnnamed(GameContext* ctx);
-
-// Registration of the engine's own command groups.
-void RegisterWaitCommands(CommandTable& table);
-void RegisterThreadCommands(CommandTable& table);
-void RegisterMessageCommands(CommandTable& table);
-void RegisterEngineStateCommands(CommandTable& table);

@@ -46,7 +46,7 @@ int32_t* AdvOperandResolve(GameContext* ctx, uint32_t word);
 inline bool AdvFetchWord(GameContext* ctx, uint32_t* word) {
   ScriptCursor& c = ctx->cursor;
   if (!c.image || c.pc > c.size || c.size - c.pc < 4) return false;
-  *word = LoadLe32(c.image + c.pc);
+  *word = host::LoadLe32(c.image + c.pc);
   c.pc += 4;
   return true;
 }

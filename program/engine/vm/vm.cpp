@@ -17,6 +17,7 @@
 #include "program/engine/state/script_load.h"
 #include "program/engine/state/script_vars.h"
 #include "host/sjis.h"
+#include "program/engine/system/game_end.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ int OpRet(GameContext* ctx) {
 }
 
 int OpReset(GameContext* ctx) {
-  AdvEngineHooks().displayQueueRun(ctx);
+  AdvEngineHooks().display.queueRun(ctx);
   AdvScriptReset(ctx);
   return 1;
 }
@@ -328,21 +329,21 @@ void HistorySkipEnd(GameContext* ctx) {
   if (!save.savePointLock) {
     save.scriptPoint = c.pc;
     save.position = 0;
-    hooks.snapshotCapture(ctx);
+    hooks.snapshot.capture(ctx);
   }
-  if (uint32_t label = hooks.historyJumpLabel(ctx)) {
+  if (uint32_t label = hooks.history.jumpLabel(ctx)) {
     AdvScriptReset(ctx);
     save.lengthMark = save.position;
     save.position = 0;
-    hooks.snapshotRestore(ctx);
+    hooks.snapshot.restore(ctx);
     save.snapshotValid = 1;
-    hooks.buttonInputLock(ctx, 100);
+    AdvButtonInputLock(ctx, 100);
     AdvDataEntryPush(ctx, kListReturn, c.pc, kEntryGosub);
     AdvScriptJump(ctx, label);
   }
   ctx->state.historySkip = 0;
-  hooks.historySkipCover(ctx);
-  hooks.buttonInputLock(ctx, 100);
+  hooks.history.skipCover(ctx);
+  AdvButtonInputLock(ctx, 100);
   if (save.afterLoadLabel == -1) {
     c.stop = 1;
   } else {
@@ -406,11 +407,11 @@ void AdvScriptRunWork(void* arg) {
   while (Running(ctx).load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   AdvSchedulerPhaseSet(kPhaseBackground);
   Running(ctx).store(1);
-  EngineHooks& hooks = AdvEngineHooks();
+  KuvApi& kuv = Kuv();
   while (Busy(ctx).load()) {
-    hooks.renderLockEnter();
+    kuv.KuvRenderLockEnter();
     bool going = RunInstruction(ctx, true);
-    hooks.renderLockLeave();
+    kuv.KuvRenderLockLeave();
     // A run that cannot go on gives the script back to the game thread.
     if (!going) Busy(ctx).store(0);
   }
@@ -427,7 +428,11 @@ int AdvScriptRetry(GameContext* ctx) {
 
 void AdvScriptStop(GameContext* ctx, const char* why) {
   ScriptCursor& c = ctx->cursor;
-  Kuv().KuvDebugPrintf(0, "", "[%d]script stopped: %s", int32_t(c.pc), why);
+  char line[160];
+  std::snprintf(line, sizeof line, "[%d]script stopped: %s", int32_t(c.pc), why);
+  Kuv().KuvDebugPrintf(0, "", "%s", line);
+  // The reason the game ends: the main update ends it once it sees the stop.
+  AdvGameFailNote(GameFailure::kStopped, line);
   c.pc = c.size;
 }
 

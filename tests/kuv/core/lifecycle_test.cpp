@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "host/sjis.h"
 #include "kuv/core/system_core.h"
 #include "kuv/core/debug/trace.h"
+#include "kuv/core/subsystems.h"
+#include "host/stand_in.h"
 
 namespace {
 
@@ -220,6 +223,38 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
                                                "inputUninit", "transitionRelease", "surfaceTableRelease",
                                                "deviceRelease", "debugReportClose"}));
   EXPECT_EQ(KuvUninit(), 0);
+}
+
+// The entries still allowed to be stand-ins, each for a family not built
+// yet; a family that lands installs its functions and takes its lines off.
+TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
+  EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
+            (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime",
+                                      "soundInit", "soundUninit", "debugReportOpen", "debugWindowOpen",
+                                      "debugWindowsClose", "debugReportClose", "debugToolToggle", "videoUpdate",
+                                      "videoPause", "videoResume", "videoEvents"}));
+}
+
+TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {
+  KuvFontSetFontSize(10);
+  KuvFontSetColor(0x123456, 0x654321);
+  KuvFontSetEffect(2);
+  host::StandInsRearm();
+  kuv::TraceClear();
+  Start();
+  int colour = 0, second = 0;
+  KuvFontGetColor(&colour, &second);
+  EXPECT_EQ(colour, 0x00FFFFFF);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(KuvFontGetEffect(), 0);
+  EXPECT_EQ(KuvFontGetFontSize(), 24);
+  EXPECT_EQ(KuvFontGetType(), 0);
+  KuvUninit();
+  Start();
+  KuvUninit();
+  std::vector<std::string> lines = kuv::TraceLines(0);
+  for (const char* name : {"transitionInit", "soundInit", "transitionRelease", "soundUninit"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(name) + " : not built"), 1) << name;
 }
 
 struct FailCase {

@@ -68,6 +68,24 @@ TEST_F(LookupOrder, NewestFolderFirstLooseBeforeArchiveAnyCase) {
   }
 }
 
+TEST_F(LookupOrder, ALongListOfMissingFoldersChangesNoResult) {
+  // Folders named in another case and many that are not there, in front of
+  // and between the two that are: a long list is searched another way.
+  ASSERT_EQ(KuvSystemPathInit(), 1);
+  ASSERT_EQ(KuvSystemPathSet(Folder("a").c_str()), 1);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(KuvSystemPathSet(Folder("gone" + std::to_string(i)).c_str()), 1);
+  ASSERT_EQ(KuvSystemPathSet(Folder("b").c_str()), 1);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(KuvSystemPathSet(Folder("Gone" + std::to_string(i)).c_str()), 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"both.txt", "B loose"},     {"shadow.txt", "B pac shadow"}, {"ina.txt", "A loose inA"},
+      {"apac.txt", "A pac only"}, {"missing.txt", "<none>"},
+  };
+  for (const auto& [name, expect] : cases) EXPECT_EQ(Open(name), expect) << name;
+  // Only what is there is found: an archive beside a missing folder still is.
+  WriteNative(root / "gone7.pac", MakePac({{"late.txt", "late"}}));
+  EXPECT_EQ(Open("late.txt"), "late");
+}
+
 TEST_F(LookupOrder, FullPathNamesTheFolderOfTheHit) {
   char out[512];
   ASSERT_EQ(KuvFileGetFullPath(out, sizeof out, "both.txt"), 1);

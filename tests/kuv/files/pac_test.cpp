@@ -12,11 +12,8 @@
 
 namespace {
 
-using kuv::pac::ReadU32;
-using kuv::pac::WriteU32;
-
-uint32_t U32At(const std::string& s, size_t at) { return ReadU32(reinterpret_cast<const unsigned char*>(s.data()) + at); }
-void PutU32(std::string& s, size_t at, uint32_t v) { WriteU32(reinterpret_cast<unsigned char*>(s.data()) + at, v); }
+uint32_t U32At(const std::string& s, size_t at) { return host::LoadLe32(s.data() + at); }
+void PutU32(std::string& s, size_t at, uint32_t v) { host::StoreLe32(s.data() + at, v); }
 
 TEST(PacLayout, WriterPinsTheBytes) {
   const std::string a = SJ("ア.ogg");  // 83 41
@@ -67,7 +64,7 @@ TEST(PacNames, ReducedAndUpperCasedShiftJisAware) {
       {SJ("表a.txt"), SJ("表A.TXT")},          // 95 5C: the trail byte is no separator
       {"x\\" + SJ("能力"), SJ("能力")},        // 94 5C at the end
       {SJ("ヂa"), SJ("ヂA")},                  // 83 61: the trail byte is no letter
-      {SJ("ｱa.ogg"), SJ("ｱA.OGG")},            // half-width kana are single bytes
+      {SJ("ｱa.ogg"), SJ("ｱa.OGG")},            // a high byte takes the byte after it along
       {std::string(259, 'n'), std::string(259, 'N')},
       {"dir\\" + std::string(260, 'n'), ""},
       {"dir\\", ""},

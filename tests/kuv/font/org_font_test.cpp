@@ -1,12 +1,11 @@
 // The game's own font files: layout, loading, design-height choice, scaling
 // and files that lie about their offsets and lengths.
+#include "host/bytes.h"
 #include "tests/kuv/font/font_fixture.h"
 
 namespace {
 
-void PutU32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
+void PutU32(std::string& s, size_t at, uint32_t v) { host::StoreLe32(s.data() + at, v); }
 void AddU32(std::string& s, uint32_t v) {
   s.append(4, '\0');
   PutU32(s, s.size() - 4, v);
@@ -86,11 +85,7 @@ TEST_F(FontTest, WriterLaysOutTableRecordsAndTrailer) {
   const std::string file = fontwrite::BuildOrgFont({Solid('B', 3, 2, -1, 5, 4)}, Metrics(21, 17));
   const size_t table = kuv::font::kOrgIndexCount * 4;
   ASSERT_EQ(file.size(), table + 24 + 2 * 4 + 56);
-  auto u32 = [&](size_t at) {
-    uint32_t v;
-    std::memcpy(&v, file.data() + at, 4);
-    return v;
-  };
+  auto u32 = [&](size_t at) { return host::LoadLe32(file.data() + at); };
   EXPECT_EQ(u32('B' * 4), table);
   EXPECT_EQ(u32('A' * 4), 0u);
   EXPECT_EQ(u32(table), 3u);                        // black-box width

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bytes.h"
 #include "kuv/image/qim.h"
 #include "tools/qimwrite/qimwriter.h"
 
@@ -24,11 +25,7 @@ void Put32(Bytes* b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-uint32_t Le32(const std::string& s, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, s.data() + at, 4);
-  return v;
-}
+uint32_t Le32(const std::string& s, size_t at) { return host::LoadLe32(s.data() + at); }
 
 // A base file by hand: header of 32 bytes (2 not read), then the data block.
 Bytes HandQim(uint32_t w, uint32_t h, uint16_t method, uint32_t unpacked, const Bytes& stream) {

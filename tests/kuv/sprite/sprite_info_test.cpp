@@ -144,6 +144,9 @@ TEST_F(SpriteTest, TheCacheAnswersLoadedNamesInAnyCase) {
   KuvSpriteRelease(list_, h);
   EXPECT_EQ(KuvSpriteInfoCreateFromCache("#x.qim", 0, 0, 0), 0u);
   EXPECT_EQ(kuv::SpriteCacheHash("ab"), kuv::SpriteCacheHash("AB"));
+  // As in archives: a byte of 0x80 or more (here half-width ｱ) takes the next along.
+  EXPECT_NE(kuv::SpriteCacheHash("\xB1" "a"), kuv::SpriteCacheHash("\xB1" "A"));
+  EXPECT_EQ(kuv::SpriteCacheHash("\xB1" "ab"), kuv::SpriteCacheHash("\xB1" "aB"));
   EXPECT_EQ(kuv::SpriteCacheHash(""), 0x811C9DC5u);
 }
 

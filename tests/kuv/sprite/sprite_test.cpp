@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host/error.h"
+#include "kuv/image/image_slot.h"
 #include "kuv/render/device.h"
 #include "kuv/render/dib/dib_device.h"
 #include "kuv/render/render_list.h"
@@ -13,6 +14,12 @@
 
 namespace sprite_test {
 namespace {
+
+std::string SurfaceName(KuvHandle sprite) {
+  const kuv::SpriteRecord* r = kuv::SpriteFromHandle(sprite);
+  if (!r || !r->surface) return "(no surface)";
+  return std::string(kuv::ImageSlotName(*static_cast<const kuv::ImageSlot*>(r->surface->slot)));
+}
 
 qimwrite::BaseOptions QimOptions() {
   qimwrite::BaseOptions o;
@@ -89,6 +96,12 @@ TEST_F(SpriteTest, ADeltaImageLoadsItsBaseAndXorsTheChange) {
   ASSERT_NE(s, 0u);
   EXPECT_EQ(Pixels(s), target.pixels);
   EXPECT_EQ(KuvSpriteGetWidth(s), 6);
+  // The base is made under an empty name: its changed pixels are not the
+  // base file's. A plain load keeps its file name on the surface.
+  KuvHandle plain = KuvSpriteLoad(list_, "base.qim", 0);
+  EXPECT_EQ(SurfaceName(plain), "base.qim");
+  EXPECT_EQ(SurfaceName(s), "");
+  KuvSpriteRelease(list_, plain);
   KuvSpriteRelease(list_, s);
 
   // A delta whose base is missing makes no sprite and leaves nothing behind.

@@ -82,9 +82,9 @@ TEST(ScriptLoad, HandWrittenBytesFollowTheFormats) {
   EXPECT_EQ(gs->ctx.cursor.pc, 16u);
   EXPECT_EQ(gs->ctx.cursor.size, 20u);
   const uint8_t* m = gs->ctx.data.mem + 16;
-  EXPECT_EQ(LoadLe32(m), 0x11223344u);
-  EXPECT_EQ(LoadLe32(m + 4), 0u);
-  EXPECT_EQ(LoadLe32(m + 8), 0xFFFFFFFFu);
+  EXPECT_EQ(host::LoadLe32(m), 0x11223344u);
+  EXPECT_EQ(host::LoadLe32(m + 4), 0u);
+  EXPECT_EQ(host::LoadLe32(m + 8), 0xFFFFFFFFu);
   EXPECT_EQ(m[12], 0xAB);
   EXPECT_EQ(m[13], 0xCD);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(gs->ctx.data.text) + 20), "hi");

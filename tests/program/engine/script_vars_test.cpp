@@ -1,9 +1,14 @@
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <vector>
 
 #include "tests/support/engine_fixture.h"
 #include "program/engine/state/script_vars.h"
+#include "host/file.h"
 #include "host/sjis.h"
+#include "kuv/include/kuv.h"
+#include "tools/kuvpack/pacwriter.h"
 
 namespace {
 
@@ -171,6 +176,54 @@ TEST_F(Operands, FileNamesFromVariablesAreUpperCasedAndMarked) {
   std::memset(ctx->vars.stringVariables[4], 'a', 40);
   ASSERT_EQ(AdvGetFileName(ctx, name, kStringVarFlag | 4, 0), 1);
   EXPECT_EQ(std::string(name), std::string(31, 'A'));
+}
+
+// Names with half-width katakana (single bytes of 0x80 or more) before a-z:
+// a string variable resolves to the very bytes that the archive writer and
+// the script builder stored, and the archive finds its entry by either form.
+TEST(FileNames, HighByteNamesResolveAlikeThroughAVariableAnArchiveAndFileDat) {
+  const std::string names[] = {SJ("ｱa.png"), SJ("ｱｲb.ogg"), SJ("ｱヂ.png"), SJ("表a.qim"), "cg_b.png"};
+  std::vector<kuvpack::PacFile> files;
+  std::string source;
+  for (const std::string& n : names) {
+    files.push_back({n, "data of " + n});
+    source += ".file \"" + host::SjisToUtf8(n) + "\"\n";
+  }
+  std::string pac, error;
+  ASSERT_TRUE(kuvpack::BuildPac(files, &pac, &error)) << error;
+  std::set<std::string> stored;  // the archive's 32-byte entry names
+  const uint32_t count = Le32(pac, 4);
+  for (uint32_t j = 0; j < count; ++j) stored.insert(pac.substr(2052 + 40 * j, 32));
+
+  LoadedScript s(source);
+  const std::string folder = s.folder.path() + "/arc";
+  std::ofstream(folder + ".pac", std::ios::binary) << pac;
+  KuvSystemPathUninit();
+  ASSERT_EQ(KuvSystemPathInit(), 1);
+  ASSERT_EQ(KuvSystemPathSet(folder.c_str()), 1);
+  uint8_t seen[2] = {};
+  s.gs->fileSeenBits = seen;
+  s.gs->fileSeenBytes = sizeof seen;
+
+  for (const std::string& n : names) {
+    SCOPED_TRACE(host::SjisToUtf8(n));
+    std::strcpy(s.ctx->vars.stringVariables[0], n.c_str());
+    char name[32];
+    ASSERT_EQ(AdvGetFileName(s.ctx, name, kStringVarFlag | 0, 1), 1);
+    EXPECT_EQ(stored.count(std::string(name, 32)), 1u);
+    const int32_t record = AdvFileFind(&s.ctx->data, name);
+    ASSERT_GE(record, 0) << "not in File.dat";
+    EXPECT_EQ(AdvFileSeenGet(s.gs.get(), uint32_t(record)), 3);
+    for (const char* asked : {static_cast<const char*>(name), n.c_str()}) {
+      FileWindow w{};
+      KuvFile h = KuvFileCreate(asked, &w);
+      ASSERT_NE(h, KUV_INVALID_FILE);
+      EXPECT_EQ(w.size, ("data of " + n).size());
+      host::CloseHandle(h);
+    }
+  }
+  s.gs->fileSeenBits = nullptr;
+  KuvSystemPathUninit();
 }
 
 TEST_F(Operands, FileRecordsAndRefusals) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/fake_kuv.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/temp_folder.h"
 #include "program/kuvapi/kuv_api.h"
 
@@ -37,6 +38,23 @@ TEST(Binding, GameWithoutItsLibraryShowsTheMessageAndExitsWithOne) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("kuv_d.dll が見つかりません"), std::string::npos) << out;
   EXPECT_NE(out.find("DLL NOT FOUND"), std::string::npos) << out;
+}
+
+TEST(Binding, ALibraryLackingOneExportIsRefusedBeforeAnyCall) {
+  GameFolder game("end");
+  // The same library with one export renamed in its symbol names.
+  std::string lib = game.Read("dll/libkuv.so");
+  const std::string name("KuvDebugDump\0", 13), other("KuvDebugDumq\0", 13);
+  size_t renamed = 0;
+  for (size_t at = 0; (at = lib.find(name, at)) != std::string::npos; at += name.size(), ++renamed)
+    lib.replace(at, name.size(), other);
+  ASSERT_GT(renamed, 0u);
+  game.Write("dll/libkuv.so", lib);
+  EXPECT_EQ(game.Run(), 1);
+  const std::string out = game.Output();
+  EXPECT_NE(out.find("kuv_d.dll が見つかりません"), std::string::npos) << out;
+  EXPECT_NE(out.find("KuvDebugDump"), std::string::npos) << "the missing export is named: " << out;
+  EXPECT_FALSE(game.Exists("save")) << "nothing of the game ran";
 }
 
 TEST(Binding, GameStartsAndEndsCleanlyWithItsLibrary) {

@@ -41,22 +41,27 @@ inline std::string ReadBytes(const std::string& nativePath) {
 
 inline std::string Le32(uint32_t v) {
   std::string s(4, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(s.data()), v);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(s.data()), v);
   return s;
 }
 
 inline uint32_t Le32At(const std::string& bytes, size_t at) {
-  return LoadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
+  return host::LoadLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
 }
 
-// The script files whose headers start-up and system.dat read.
+// The five script files, as small as they can be: an image without code
+// and tables that hold exactly the units their counts name.
 inline std::string ScriptSrc(uint32_t stamp) { return std::string("Qx20") + Le32(stamp) + Le32(12); }
-inline std::string DataTable(uint32_t count) { return std::string(12, '\0') + Le32(count); }
+inline std::string DataTable(uint32_t count, uint32_t unitSize) {
+  return std::string(12, '\0') + Le32(count) + std::string(size_t(count) * unitSize, '\0');
+}
 
 inline void WriteScriptFiles(const std::string& folder, uint32_t stamp, uint32_t textCount, uint32_t fileCount) {
   WriteBytes(folder + "/Script.src", ScriptSrc(stamp));
-  WriteBytes(folder + "/Text.dat", DataTable(textCount));
-  WriteBytes(folder + "/File.dat", DataTable(fileCount));
+  WriteBytes(folder + "/Text.dat", DataTable(textCount, kTextEntryMinSize));
+  WriteBytes(folder + "/File.dat", DataTable(fileCount, kFileRecordSize));
+  WriteBytes(folder + "/Mem.dat", DataTable(0, 1));
+  WriteBytes(folder + "/Point.dat", DataTable(0, 1));
 }
 
 // GameState is big: always on the heap, zero-filled as the platform gives it.

@@ -16,6 +16,8 @@ int g_initResult = 0;
 int g_initCalls = 0;
 StartupParams g_live;
 bool g_liveSet = false;
+std::string g_configPath;    // config.dat of the game under test
+std::string g_configAtInit;  // its bytes when KuvInit ran
 
 class Startup : public ::testing::Test {
  protected:
@@ -27,11 +29,13 @@ class Startup : public ::testing::Test {
     WriteScriptFiles(game, 2, 16, 4);
     WriteBytes(game + "/data/archive.dat", "");
     g_init = StartupParams{};
-    g_initResult = 0;
+    g_initResult = 1;
     g_liveSet = false;
+    g_configPath = save + "/config.dat";
     kuv.kuv.table.KuvInit = [](StartupParams* p) {
       ++g_initCalls;
       g_init = *p;
+      g_configAtInit = ReadBytes(g_configPath);
       return g_initResult;
     };
     kuv.kuv.table.KuvGetSystemParameters = [](StartupParams* p) {
@@ -214,7 +218,7 @@ TEST_F(Startup, ConfigDatIsUsedOnlyWhenAll36BytesAreThere) {
   EXPECT_EQ(g_init.width, 1280);
   EXPECT_EQ(g_init.flags, 0x441Bu);
   // Replaced by a fresh one: centred, the window-video flag 1.
-  EXPECT_EQ(ReadBytes(save + "/config.dat"), AdvConfigBytes(ConfigRecord{320, 180, 1280, 720, 0x441B, 0, 1, 2, 1}));
+  EXPECT_EQ(g_configAtInit, AdvConfigBytes(ConfigRecord{320, 180, 1280, 720, 0x441B, 0, 1, 2, 1}));
 
   WriteBytes(save + "/config.dat", bytes);
   EXPECT_EQ(Run({"/VS"}), 0);
@@ -227,13 +231,21 @@ TEST_F(Startup, ConfigDatIsUsedOnlyWhenAll36BytesAreThere) {
   EXPECT_EQ(g_init.aspect, 2);
   EXPECT_EQ(g_init.pacing, 0) << "the switch wins over config.dat";
   EXPECT_EQ(g_init.wmvFromFile, 0);
-  EXPECT_EQ(ReadBytes(save + "/config.dat"), bytes) << "a usable file is not rewritten before the run";
+  EXPECT_EQ(g_configAtInit, bytes) << "a usable file is not rewritten before the run";
 
-  // A window smaller than a window can be falls back to the screen size.
-  WriteBytes(save + "/config.dat", AdvConfigBytes(ConfigRecord{0, 0, 20, 10, 0x441B, 0, 1, 2, 1}));
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(g_init.width, 1280);
-  EXPECT_EQ(g_init.height, 720);
+  // A window smaller than a window can be, or larger than the desktop
+  // (1920 x 1080 here), falls back to the screen size.
+  struct Size {
+    int32_t width, height, wantWidth, wantHeight;
+  };
+  for (const Size& z : {Size{20, 10, 1280, 720}, Size{100000, 100000, 1280, 720}, Size{1921, 1080, 1280, 1080},
+                        Size{1920, 1081, 1920, 720}, Size{-5, 700, 1280, 700}}) {
+    SCOPED_TRACE(std::to_string(z.width) + "x" + std::to_string(z.height));
+    WriteBytes(save + "/config.dat", AdvConfigBytes(ConfigRecord{0, 0, z.width, z.height, 0x441B, 0, 1, 2, 1}));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(g_init.width, z.wantWidth);
+    EXPECT_EQ(g_init.height, z.wantHeight);
+  }
 }
 
 TEST_F(Startup, ConfigDatIsWrittenFromTheLiveValuesAtTheEnd) {
@@ -258,8 +270,10 @@ TEST_F(Startup, ConfigDatIsWrittenFromTheLiveValuesAtTheEnd) {
 }
 
 TEST_F(Startup, SecondInstanceEndsQuietlyWithOne) {
+  // The lock is the save folder itself, wherever the runtime folder points.
+  fs::create_directories(save);
   host::InstanceLock other;
-  ASSERT_EQ(other.Acquire(tmp.path() + "/run/story.lock"), host::InstanceLock::Result::kAcquired);
+  ASSERT_EQ(other.Acquire(save), host::InstanceLock::Result::kAcquired);
   EXPECT_EQ(Run(), 1);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(g_initCalls, 0);
@@ -272,7 +286,6 @@ TEST_F(Startup, SecondInstanceEndsQuietlyWithOne) {
 }
 
 TEST_F(Startup, ChangedScriptAsksAndDeletesExactlyTheSaveData) {
-  g_initResult = 1;
   auto fill = [&] {
     for (const char* f : {"system.dat", "save001.dat", "hist00000001.dat", "thumb.jpg", "note.txt", "Photo.JPG"})
       WriteBytes(save + "/" + f, "data");
@@ -306,14 +319,67 @@ TEST_F(Startup, ChangedScriptAsksAndDeletesExactlyTheSaveData) {
   for (const char* kept : {"note.txt", "Photo.JPG", "keep.dat"})
     EXPECT_EQ(std::count(names.begin(), names.end(), kept), 1) << kept;
 
-  // "-DISWND" deletes without asking; a missing script counts as changed.
+  // A question that nobody can answer keeps the data and ends the start.
   fill();
-  fs::remove(game + "/Script.src");
+  answers = {0};
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(BoxesWithCaption("検証結果"), 1);
+  EXPECT_EQ(kuv.CallCount("KuvRun"), 0);
+  EXPECT_TRUE(fs::exists(save + "/save001.dat"));
+
+  // "-DISWND" deletes without asking.
   EXPECT_EQ(Run({}, "-DISWND"), 0);
   EXPECT_EQ(BoxesWithCaption("検証結果"), 0);
   EXPECT_FALSE(fs::exists(save + "/save001.dat"));
   EXPECT_TRUE(fs::exists(save + "/note.txt"));
   EXPECT_EQ(kuv.CallCount("KuvRun"), 1);
+}
+
+TEST_F(Startup, ScriptDataThatWouldNotLoadEndsTheStartWithItsErrorAndDeletesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no Script.src", [&] { fs::remove(game + "/Script.src"); }, "script load error"},
+      {"damaged stamp word is still a script", [&] { WriteBytes(game + "/Script.src", "Qx2"); }, "script load error"},
+      {"entry beyond the image", [&] { WriteBytes(game + "/Script.src", ScriptSrc(2).replace(8, 4, Le32(40))); },
+       "script load error"},
+      {"File.dat count beyond its records", [&] { WriteBytes(game + "/File.dat", DataTable(4, 32).replace(12, 4, Le32(0xFFFFFFFFu))); },
+       "filelist load error"},
+      {"Text.dat count beyond its texts", [&] { WriteBytes(game + "/Text.dat", DataTable(17, 5).substr(0, 16 + 16 * 5)); },
+       "textlist load error"},
+      {"no Point.dat", [&] { fs::remove(game + "/Point.dat"); }, "pointlist load error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game);
+    WriteScriptFiles(game, 2, 16, 4);
+    WriteBytes(game + "/data/archive.dat", "");
+    WriteBytes(save + "/system.dat", std::string("\x1B\x00", 2) + Le32(1));  // another script's stamp
+    WriteBytes(save + "/save001.dat", "data");
+    c.damage();
+    EXPECT_EQ(Run(), 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, c.error);
+    EXPECT_EQ(BoxesWithCaption("検証結果"), 0) << "not taken for a changed script";
+    EXPECT_EQ(kuv.CallCount("KuvRun"), 0);
+    EXPECT_EQ(kuv.CallCount("KuvUninit"), 1);
+    EXPECT_TRUE(fs::exists(save + "/save001.dat"));
+    EXPECT_EQ(ReadBytes(save + "/system.dat").size(), 6u);
+  }
+}
+
+TEST_F(Startup, AFailedPlatformStartEndsWithOne) {
+  g_initResult = 0;  // no window: the platform has shown its box
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(kuv.CallCount("KuvRun"), 0);
+
+  g_initResult = 1;  // no threads: KuvRun showed its box and gave up
+  kuv.kuv.table.KuvRun = [] { return -1; };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(kuv.CallCount("KuvUninit"), 1);
 }
 
 TEST_F(Startup, RefusedStartsEndWithOne) {

@@ -153,8 +153,8 @@ TEST(SkipPoint, SetTakesASnapshotUnlessLockedAndAlwaysWritesTheJumpFile) {
       wait_yield
     )");
     captures = jumpFiles = 0;
-    AdvEngineHooks().snapshotCapture = [](GameContext*) { ++captures; };
-    AdvEngineHooks().historySnapshotWrite = [](GameContext*) { ++jumpFiles; };
+    AdvEngineHooks().snapshot.capture = [](GameContext*) { ++captures; };
+    AdvEngineHooks().snapshot.historyWrite = [](GameContext*) { ++jumpFiles; };
     t.ctx->save.savePointLock = locked;
     t.ctx->state.skipPoint[1] = t.ctx->state.skipPoint[2] = 5;
     t.Frame();

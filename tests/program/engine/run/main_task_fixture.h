@@ -12,6 +12,7 @@
 #include "program/engine/vm/script_thread.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/vm.h"
+#include "program/main/modules.h"
 
 // What the recording hooks saw and what they answer.
 struct HookLog {
@@ -25,34 +26,45 @@ struct HookLog {
 };
 inline HookLog g_log;
 
-inline void InstallRecordingHooks() {
+constexpr KuvHandle kRenderList = 0x20001;
+
+// The modules as start-up installs them, then recorders over the entries
+// the tests watch; the platform double serves a render list and counts the
+// render lock.
+inline void InstallRecordingHooks(FakeKuv& kuv) {
   g_log = HookLog{};
+  AdvModulesInstall();
   EngineHooks& h = AdvEngineHooks();
-  h.graphicClearFrameChannels = [](GameContext*) { g_log.order.push_back("clear"); };
-  h.soundUpdate = [](GameContext*) { g_log.order.push_back("sound"); };
-  h.actionUpdate = [](GameContext*) { g_log.order.push_back("action"); };
-  h.animUpdate = [](GameContext*) { g_log.order.push_back("anim"); };
-  h.graphicUpdate = [](GameContext*) { g_log.order.push_back("graphic"); };
-  h.followersUpdate = [](GameContext*) { g_log.order.push_back("follow"); };
-  h.graphicApplyAll = [](GameContext*) { g_log.order.push_back("apply"); };
-  h.textWaitUpdate = [](GameContext*) { g_log.order.push_back("textwait"); };
-  h.screenEffectsUpdate = [](GameContext*) {
+  h.graphic.clearFrameChannels = [](GameContext*) { g_log.order.push_back("clear"); };
+  h.sound.update = [](GameContext*) { g_log.order.push_back("sound"); };
+  h.action.update = [](GameContext*) { g_log.order.push_back("action"); };
+  h.anim.update = [](GameContext*) { g_log.order.push_back("anim"); };
+  h.graphic.update = [](GameContext*) { g_log.order.push_back("graphic"); };
+  h.graphic.followersUpdate = [](GameContext*) { g_log.order.push_back("follow"); };
+  h.graphic.applyAll = [](GameContext*) { g_log.order.push_back("apply"); };
+  h.text.waitUpdate = [](GameContext*) { g_log.order.push_back("textwait"); };
+  h.effect.update = [](GameContext*) {
     g_log.order.push_back("effects");
     return g_log.screenEffectEnds;
   };
-  h.effectIs = [] { return g_log.effectRunning; };
-  h.actionSyncIs = [](GameContext*) { return g_log.syncAction; };
-  h.buttonUpdate = [](GameContext*) {
+  h.platform.effectIs = [] { return g_log.effectRunning; };
+  h.action.syncIs = [](GameContext*) { return g_log.syncAction; };
+  h.buttons.update = [](GameContext*) {
     if (!g_log.buttonReacts) return 0;
     g_log.buttonReacts = 0;
     g_log.order.push_back("button");
     return 1;
   };
-  h.renderLockEnter = [] {
+  kuv.table.KuvRenderInit = [] { return kRenderList; };
+  kuv.table.KuvRenderLockEnter = [] {
     ++g_log.lockDepth;
     ++g_log.lockEnters;
+    return 1;
   };
-  h.renderLockLeave = [] { --g_log.lockDepth; };
+  kuv.table.KuvRenderLockLeave = [] {
+    --g_log.lockDepth;
+    return 1;
+  };
 }
 
 struct MainTask {
@@ -74,8 +86,9 @@ struct MainTask {
     AdvCopyField(AdvStartupSettings().saveFolder, kSaveFolderSize, folder.path());
     AdvStartupSettings().screenWidth = 320;
     AdvStartupSettings().screenHeight = 180;
-    InstallRecordingHooks();
+    InstallRecordingHooks(kuv);
     EXPECT_EQ(AdvMainInit(ctx), 0);
+    kuv.traces.clear();  // the stand-ins of the init's reset
   }
   ~MainTask() {
     AdvMainRelease(ctx);

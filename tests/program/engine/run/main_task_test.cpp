@@ -207,7 +207,7 @@ TEST(BackgroundRun, IsNotStartedWhileSkippingOrWithEffectsOff) {
       return 1;
     };
     if (effectsOff) {
-      AdvEngineHooks().effectEnableIs = [] { return 0; };
+      AdvEngineHooks().platform.effectEnableIs = [] { return 0; };
     } else {
       t.ctx->state.skipOn = 1;
     }
@@ -236,7 +236,7 @@ TEST(BackgroundRun, APostThatFailsGivesTheScriptBack) {
 struct LifeCycle {
   static inline GameState* data = nullptr;
   static inline int ended = 0;
-  static inline int renderReleasedWhileRunning = 0;
+  static inline int renderReleases = 0;
   static inline bool releasing = false;
 };
 
@@ -262,10 +262,10 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   AdvCopyField(AdvStartupSettings().saveFolder, kSaveFolderSize, save.path());
   AdvStartupSettings().started = 1;
   AdvStartupSettings().startValue = 7;
-  InstallRecordingHooks();
+  InstallRecordingHooks(kuv);
   LifeCycle::data = nullptr;
   LifeCycle::ended = 0;
-  LifeCycle::renderReleasedWhileRunning = 0;
+  LifeCycle::renderReleases = 0;
   LifeCycle::releasing = false;
   kuv.table.KuvTaskCreate = [](TaskFunc next, TaskFunc release, int size, void** out, int flags, KuvHandle,
                                const char* name) -> KuvHandle {
@@ -281,10 +281,10 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   kuv.table.KuvTaskSetTaskData = [](KuvHandle task) { EXPECT_EQ(task, 0x10005u); };
   kuv.table.KuvEnd = [] { LifeCycle::ended = 1; };
   kuv.table.IsSystemEnd = [] { return LifeCycle::ended; };
-  AdvEngineHooks().renderInit = [] { return KuvHandle(0x20001); };
-  AdvEngineHooks().renderUninit = [](KuvHandle list) {
-    EXPECT_EQ(list, 0x20001u);
-    if (!LifeCycle::releasing) ++LifeCycle::renderReleasedWhileRunning;
+  kuv.table.KuvRenderUninit = [](KuvHandle list) {
+    EXPECT_EQ(list, kRenderList);
+    EXPECT_TRUE(LifeCycle::releasing) << "not inside a frame, whose walk holds the list's lock";
+    ++LifeCycle::renderReleases;
   };
 
   ASSERT_EQ(AdvStartCallback(), 1);
@@ -294,7 +294,7 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   AdvStartTaskInit(gs);
   EXPECT_EQ(LifeCycle::ended, 0);
   EXPECT_EQ(gs->startValue, 7);
-  EXPECT_EQ(gs->ctx.renderList, 0x20001u);
+  EXPECT_EQ(gs->ctx.renderList, kRenderList);
   EXPECT_TRUE(host::PathExists(save.path() + "/system.dat")) << "defaults are written when there is none";
 
   int frames = 0;
@@ -305,11 +305,13 @@ TEST(MainTask, StartsRunsToTheEndAndWritesTheSystemFilesAtRelease) {
   }
   EXPECT_EQ(LifeCycle::ended, 1);
   EXPECT_GE(frames, 4) << "the wait spans frames";
-  EXPECT_EQ(LifeCycle::renderReleasedWhileRunning, 1) << "the render list goes on the game thread";
-  EXPECT_EQ(gs->ctx.renderList, 0u);
+  EXPECT_EQ(LifeCycle::renderReleases, 0);
+  EXPECT_EQ(gs->ctx.renderList, kRenderList);
 
   LifeCycle::releasing = true;
   AdvStartTaskRelease(gs);
+  EXPECT_EQ(LifeCycle::renderReleases, 1) << "the release frees the render list";
+  EXPECT_EQ(gs->ctx.renderList, 0u);
   EXPECT_EQ(gs->ctx.vars.systemMemory[4], 99) << "the last-process routine ran";
   std::string bytes;
   ASSERT_TRUE(host::ReadWholeFile(save.path() + "/system.dat", bytes));

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/worker.h"
+#include "tests/support/fake_kuv.h"
 
 namespace {
 
@@ -19,8 +21,9 @@ int32_t GatedRead(void* request) {
 }
 
 struct Workers : ::testing::Test {
+  FakeKuv kuv;  // takes the stand-ins' trace
   ~Workers() override {
-    AdvVoiceReadSet(nullptr);
+    AdvEngineHooksReset();
     AdvVoiceLoadWorker().Reset();
     AdvVoiceLoadWorker().SetContext(nullptr);
   }
@@ -31,7 +34,7 @@ TEST_F(Workers, TheVoiceWorkerStartsEmptyAndLoadsItsContextOnTheWorkThread) {
   EXPECT_EQ(w.GetDone(), 0);
   EXPECT_EQ(w.GetResult(), 0);
   EXPECT_EQ(w.GetContext(), nullptr);
-  AdvVoiceReadSet(ReadVoice);
+  AdvEngineHooks().sound.voiceRead = ReadVoice;
   int32_t request = 41;
   w.SetContext(&request);
   std::thread work(AdvWorkerEntry, static_cast<void*>(&w));
@@ -40,24 +43,27 @@ TEST_F(Workers, TheVoiceWorkerStartsEmptyAndLoadsItsContextOnTheWorkThread) {
   EXPECT_EQ(w.GetResult(), 42);
 }
 
-TEST_F(Workers, WithoutAVoiceModuleTheLoadGivesNothing) {
+TEST_F(Workers, WithoutAVoiceModuleTheLoadGivesNothingAndSaysSoOnce) {
   VoiceLoadWorker& w = AdvVoiceLoadWorker();
-  w.SetResult(5);
-  AdvWorkerEntry(&w);
-  EXPECT_EQ(w.GetDone(), 1);
-  EXPECT_EQ(w.GetResult(), 0);
+  for (int run = 0; run < 2; ++run) {
+    w.SetResult(5);
+    AdvWorkerEntry(&w);
+    EXPECT_EQ(w.GetDone(), 1);
+    EXPECT_EQ(w.GetResult(), 0);
+  }
+  EXPECT_EQ(kuv.TraceTexts(0), std::vector<std::string>{"AdvVoiceRead : not built"});
 }
 
 TEST_F(Workers, ASecondRunResetsDoneUntilItEnds) {
   VoiceLoadWorker& w = AdvVoiceLoadWorker();
-  AdvVoiceReadSet(ReadVoice);
+  AdvEngineHooks().sound.voiceRead = ReadVoice;
   int32_t request = 1;
   w.SetContext(&request);
   AdvWorkerEntry(&w);
   ASSERT_EQ(w.GetDone(), 1);
 
   g_gate = 0;
-  AdvVoiceReadSet(GatedRead);
+  AdvEngineHooks().sound.voiceRead = GatedRead;
   request = 9;
   std::thread work(AdvWorkerEntry, static_cast<void*>(&w));
   // The poller sees the reset before the second result.

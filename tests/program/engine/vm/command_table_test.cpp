@@ -12,6 +12,7 @@ TEST(CommandTable, GroupsHaveTheirSlotsAndEveryListedCommandAHandler) {
   };
   for (auto [group, n] : slots) EXPECT_EQ(CommandTable::GroupSlots(group), n) << std::hex << group;
 
+  AdvModulesInstall();
   const CommandTable& table = AdvCommandTable();
   size_t count = 0;
   const CommandInfo* list = CommandList(&count);
@@ -22,7 +23,8 @@ TEST(CommandTable, GroupsHaveTheirSlotsAndEveryListedCommandAHandler) {
     }
     CommandHandler h = table.Find(list[i].code);
     ASSERT_NE(h, nullptr) << list[i].name;
-    EXPECT_EQ(h == AdvCommandUnnamed, !list[i].named) << list[i].name;
+    // Of the slots without a name, 0x00120011 has a handler of its own.
+    EXPECT_EQ(h == AdvCommandUnnamed, !list[i].named && list[i].code != 0x00120011u) << list[i].name;
   }
   for (uint32_t code : {0x00030000u, 0x00030001u, 0x0003000Au, 0x00080002u, 0x000A0012u, 0x000A0013u, 0x000A0014u,
                         0x00110016u, 0x00120000u, 0x00020044u, 0x00180000u})
@@ -50,7 +52,7 @@ TEST(CommandTable, CallsThatFindNoHandlerAreInternalErrors) {
     call 0x00080002
     call 0x00010016
     call 0x00180001
-    call 0x00120011
+    call 0x0012000A
     mov W1, 1
 )");
   s.Frame();
@@ -65,7 +67,15 @@ TEST(CommandTable, CallsThatFindNoHandlerAreInternalErrors) {
     EXPECT_NE(errors[i].find(codes[i]), std::string::npos) << errors[i];
   }
   EXPECT_NE(errors[4].find("no command in this slot"), std::string::npos) << errors[4];
-  EXPECT_NE(errors[5].find("0x00120011"), std::string::npos) << errors[5];
+  EXPECT_NE(errors[5].find("0x0012000A"), std::string::npos) << errors[5];
+}
+
+TEST(CommandTable, TheUnnamedSlot00120011AnswersZero) {
+  VmScript s("mov W5, 7\ncall 0x00120011 -> W5\nmov W1, 1\n");
+  s.Frame();
+  EXPECT_EQ(s.W(1), 1);
+  EXPECT_EQ(s.W(5), 0) << "the result register is written, not left stale";
+  EXPECT_TRUE(s.kuv.TraceTexts(0).empty()) << "no internal error";
 }
 
 TEST(CommandTable, ResultRegisterComesFromTheCallEvenWithoutAResult) {
@@ -87,6 +97,30 @@ TEST(CommandTable, PlaceholdersPopTheirArgumentsTraceAndLetTheScriptGoOn) {
   EXPECT_EQ(s.ctx->vars.argStack[0], 5);
   EXPECT_TRUE(s.Traced(0, "text : not built"));
   EXPECT_TRUE(s.Traced(0, SJ("内部エラー code = [0x00020002]")));
+}
+
+// Commands whose argument cells hold a ';' inside parentheses: the script
+// pushes every argument the command pops, and nothing is left behind.
+TEST(CommandTable, ArgumentsPushedAsTheListCountsThemLeaveTheStackEmpty) {
+  const struct {
+    const char* name;
+    int argc;
+    const char* call;    // as the builder writes it
+    const char* pushes;  // the same by hand
+  } cases[] = {
+      {"set_se_info", 4, "set_se_info 2, file(SE), 80, 1", "push 1\npush 80\npush 0\npush 2\ncall set_se_info"},
+      {"set_cursor", 3, "set_cursor file(ARROW), 3, 4", "push 4\npush 3\npush 0\ncall set_cursor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CommandFindByName(c.name)->argc, c.argc);
+    for (const char* form : {c.call, c.pushes}) {
+      VmScript s(std::string(form) + "\nmov W1, 1\n");
+      s.Frame();
+      EXPECT_EQ(s.W(1), 1) << form;
+      EXPECT_EQ(s.ctx->vars.argIndex, 0) << form;
+    }
+  }
 }
 
 }  // namespace

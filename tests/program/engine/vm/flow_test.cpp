@@ -17,7 +17,7 @@ struct Window {
   static inline int32_t length = 0;
 };
 struct HookCalls {
-  static inline int capture = 0, cover = 0, locks = 0;
+  static inline int capture = 0, cover = 0;
 };
 struct Lock {
   static inline std::atomic<int> enters{0}, leaves{0};
@@ -249,15 +249,15 @@ TEST(Waits, WaitClearEndsTheRunningWaitOnce) {
 TEST(Waits, ClickWaitsGoThroughTheMessageWindow) {
   // A timed click wait hands its time to the window and holds a script point.
   Window::flags = Window::begun = 0;
+  VmScript s("wait_click 0\nadd W1, 1\n");
   EngineHooks& hooks = AdvEngineHooks();
-  hooks.textFlags = [](GameContext*) { return Window::flags; };
-  hooks.textFlagsSet = [](GameContext*, uint32_t f) { Window::flags = f; };
-  hooks.textWaitBegin = [](GameContext*) { ++Window::begun; };
-  hooks.textWaitSet = [](GameContext*, uint32_t start, int32_t length) {
+  hooks.text.flags = [](GameContext*) { return Window::flags; };
+  hooks.text.flagsSet = [](GameContext*, uint32_t f) { Window::flags = f; };
+  hooks.text.waitBegin = [](GameContext*) { ++Window::begun; };
+  hooks.text.waitSet = [](GameContext*, uint32_t start, int32_t length) {
     Window::start = start;
     Window::length = length;
   };
-  VmScript s("wait_click 0\nadd W1, 1\n");
   s.Frame();
   EXPECT_EQ(Window::begun, 1u);
   EXPECT_EQ(Window::flags, 0x4u);
@@ -416,7 +416,7 @@ TEST(StepLoop, AnEntryAtTheImageEndRunsNothing) {
 }
 
 TEST(StepLoop, HistorySkipEndsAtItsTarget) {
-  HookCalls::capture = HookCalls::cover = HookCalls::locks = 0;
+  HookCalls::capture = HookCalls::cover = 0;
   const char* source = R"(
 .entry @start
 @after:
@@ -431,9 +431,8 @@ TEST(StepLoop, HistorySkipEndsAtItsTarget) {
   for (bool afterLoad : {false, true}) {
     VmScript s(source);
     EngineHooks& hooks = AdvEngineHooks();
-    hooks.snapshotCapture = [](GameContext*) { ++HookCalls::capture; };
-    hooks.historySkipCover = [](GameContext*) { ++HookCalls::cover; };
-    hooks.buttonInputLock = [](GameContext*, uint32_t ms) { HookCalls::locks += int(ms); };
+    hooks.snapshot.capture = [](GameContext*) { ++HookCalls::capture; };
+    hooks.history.skipCover = [](GameContext*) { ++HookCalls::cover; };
     s.ctx->state.historySkip = 1;
     s.ctx->state.historySkipTarget = s.Label("target");
     if (afterLoad) s.ctx->save.afterLoadLabel = int32_t(s.image.labelOffsets.at("after"));
@@ -442,6 +441,8 @@ TEST(StepLoop, HistorySkipEndsAtItsTarget) {
     EXPECT_EQ(s.ctx->state.historySkip, 0);
     EXPECT_EQ(s.ctx->save.scriptPoint, s.Label("target"));
     EXPECT_TRUE(s.Traced(10, "history_skip end"));
+    EXPECT_EQ(AdvButtonHeaderGet(s.ctx).lockLength, 100) << "button input is locked for 100 ms";
+    EXPECT_EQ(AdvButtonHeaderGet(s.ctx).lockStart, s.kuv.now);
     if (!afterLoad) {
       EXPECT_EQ(s.W(2), 0);  // stopped before the target
       s.Frame();
@@ -455,14 +456,19 @@ TEST(StepLoop, HistorySkipEndsAtItsTarget) {
   }
   EXPECT_EQ(HookCalls::capture, 2);
   EXPECT_EQ(HookCalls::cover, 2);
-  EXPECT_EQ(HookCalls::locks, 200);
 }
 
 TEST(StepLoop, BackgroundRunOwnsTheScriptUntilBusyIsCleared) {
   VmScript s("add W1, 1\nadd W1, 1\nadd W1, 1\n");
   Lock::enters = Lock::leaves = 0;
-  AdvEngineHooks().renderLockEnter = [] { ++Lock::enters; };
-  AdvEngineHooks().renderLockLeave = [] { ++Lock::leaves; };
+  s.kuv.table.KuvRenderLockEnter = [] {
+    ++Lock::enters;
+    return 1;
+  };
+  s.kuv.table.KuvRenderLockLeave = [] {
+    ++Lock::leaves;
+    return 1;
+  };
   s.ctx->cursor.busy = 1;
   s.Frame();  // the game thread does not step while busy
   EXPECT_EQ(s.W(1), 0);

@@ -12,6 +12,7 @@
 #include "program/engine/vm/script_thread.h"
 #include "host/sjis.h"
 #include "program/engine/vm/vm.h"
+#include "program/main/modules.h"
 
 struct VmScript : LoadedScript {
   static constexpr uint32_t kFrameMs = 16;
@@ -21,7 +22,9 @@ struct VmScript : LoadedScript {
     kuv.ServeClock();
     kuv.ServeTaskData(gs.get());
     ctx->taggedList = kuv.table.KuvListCreate();
+    AdvModulesInstall();
     AdvScriptReset(ctx);
+    kuv.traces.clear();  // the stand-ins of the set-up's reset
   }
   ~VmScript() {
     AdvTaggedListFreeAll(ctx);

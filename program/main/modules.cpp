@@ -1,0 +1,38 @@
+#include "program/main/modules.h"
+
+#include "program/engine/run/engine_hooks.h"
+#include "program/engine/vm/command_table.h"
+
+// The command groups, one file each in their subsystem's commands/ folder.
+void RegisterWaitCommands(CommandTable& table);
+void RegisterUtilityRunCommands(CommandTable& table);
+void RegisterUtilitySkipCommands(CommandTable& table);
+void RegisterUtilityTimeCommands(CommandTable& table);
+void RegisterUtilityStateCommands(CommandTable& table);
+void RegisterThreadCommands(CommandTable& table);
+void RegisterMessageCommands(CommandTable& table);
+
+namespace {
+
+void RegisterCommandGroups(CommandTable& table) {
+  RegisterWaitCommands(table);
+  RegisterUtilityRunCommands(table);
+  RegisterUtilitySkipCommands(table);
+  RegisterUtilityTimeCommands(table);
+  RegisterUtilityStateCommands(table);
+  RegisterThreadCommands(table);
+  RegisterMessageCommands(table);
+}
+
+// Each module sets the entries of its own table over the stand-ins, e.g.
+// hooks.text.release = AdvTextRelease. No module outside the engine is
+// built yet.
+void InstallHooks(EngineHooks& hooks) { (void)hooks; }
+
+}  // namespace
+
+void AdvModulesInstall() {
+  AdvCommandTableInstall(RegisterCommandGroups);
+  AdvEngineHooksReset();
+  InstallHooks(AdvEngineHooks());
+}

@@ -1,0 +1,66 @@
+// What start-up installs: every command group over the placeholders and every
+// module's functions into its hook table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "program/engine/run/engine_hooks.h"
+#include "program/engine/vm/command_table.h"
+#include "program/main/modules.h"
+#include "tests/support/fake_kuv.h"
+
+namespace {
+
+// The hook entries still allowed to be stand-ins, each for a module that is
+// not built yet. A module that lands installs its entries in modules.cpp and
+// takes its lines off this list.
+const std::vector<std::string> kStandInsAllowed = {
+    "platform.endUpdate",         "platform.effectIs",      "platform.effectEnableIs", "display.queueRun",
+    "snapshot.capture",           "snapshot.restore",       "snapshot.historyWrite",   "history.jumpLabel",
+    "history.skipCover",          "history.clear",          "text.clickThroughIs",     "text.flags",
+    "text.flagsSet",              "text.waitBegin",         "text.waitSet",            "text.skipWaitIs",
+    "text.waitUpdate",            "text.release",           "buttons.update",          "buttons.systemUpdate",
+    "buttons.releaseAll",         "sound.bgvChannelsInit",  "sound.update",            "sound.seReleaseAll",
+    "sound.bgmRelease",           "sound.voiceRelease",     "sound.voiceWaitIs",       "sound.bgvPlayingIs",
+    "sound.resetBlockClear",      "sound.voiceRead",        "select.release",          "graphic.dataLoad",
+    "graphic.dataRelease",        "graphic.clearFrameChannels", "graphic.update",      "graphic.followersUpdate",
+    "graphic.applyAll",           "graphic.reset",          "graphic.followersClear",  "action.uninitAll",
+    "action.update",              "action.syncIs",          "action.release",          "anim.update",
+    "anim.releaseAll",            "fx.reset",               "effect.update",           "effect.release",
+    "playerName.close",           "system.allMosaicIs",
+};
+
+TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+  // The engine's own command groups are in the table.
+  for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
+                        uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
+                        uint32_t(CMD_favsetmem)})
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+}
+
+TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  EngineHooks& hooks = AdvEngineHooks();
+  for (int call = 0; call < 3; ++call) {
+    EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
+    EXPECT_EQ(hooks.platform.effectEnableIs(), 1) << "effects count as switched on";
+  }
+  EXPECT_EQ(kuv.TraceTexts(0),
+            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEffectEnableIs : not built"}));
+
+  // A module's own function replaces the stand-in and leaves the list.
+  hooks.history.jumpLabel = [](GameContext*) { return 40u; };
+  std::vector<std::string> left = AdvEngineHookStandIns();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "history.jumpLabel"), 0);
+  EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
+  AdvEngineHooksReset();
+  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+}
+
+}  // namespace
