@@ -61,6 +61,16 @@ int Fake_KuvErrorLogPrintf(const char* format, ...) {
   return 1;
 }
 
+int Fake_KuvErrorLogPrintfBasic(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = Format(format, ap);
+  va_end(ap);
+  Record("KuvErrorLogPrintfBasic");
+  if (g_current) g_current->errorLog.push_back(text);
+  return 1;
+}
+
 KuvFile Serve_KuvFileCreateEx(const char* name, uint32_t access, uint32_t share, uint32_t creation,
                               uint32_t flags, FileWindow* out) {
   Record("KuvFileCreateEx");
