@@ -147,7 +147,7 @@ void DebugReportOpen() {
 
 void DebugReportClose() { ReportClose(); }
 
-void DebugWindowOpen() {
+bool DebugWindowOpen(int32_t* x, int32_t* y) {
   Model& m = TheModel();
   std::string ini = SettingsPath();
   {
@@ -159,12 +159,11 @@ void DebugWindowOpen() {
     if (m.main.rect.y < 0) m.main.rect.y = 0;
     m.main.refreshedAt = host::NowMs() - kStatusRefreshMs;
   }
-  SystemCore* core = Core();
-  if (core && host::PathExists(ini) && !host::IsDirectory(ini)) {
-    core->live.x = host::IniGetInt(ini, "MainWindow", "x", core->live.x);
-    core->live.y = host::IniGetInt(ini, "MainWindow", "y", core->live.y);
-  }
   KuvDebugWindowCreate(0, "system", kKindLog);
+  if (!host::PathExists(ini) || host::IsDirectory(ini)) return false;
+  *x = host::IniGetInt(ini, "MainWindow", "x", *x);
+  *y = host::IniGetInt(ini, "MainWindow", "y", *y);
+  return true;
 }
 
 void DebugWindowsClose() {
@@ -186,7 +185,7 @@ void DebugWindowsClose() {
   m.frozenSet = false;
 }
 
-void test::ResetModel() {
+void DebugWindowsForget() {
   Model& m = TheModel();
   std::lock_guard<std::mutex> lock(m.mutex);
   m.windows.clear();

@@ -100,9 +100,13 @@ void EndEdit(int id, int row, const std::string* text);
 // Life cycle entries: the report folder and log.txt, the main debug window,
 // the end (positions written, list windows destroyed), the log closed.
 void DebugReportOpen();
-void DebugWindowOpen();
+// The main debug window and window 0 "system"; true when setting.ini gives
+// the game window's position ([MainWindow], defaults x and y as passed).
+bool DebugWindowOpen(int32_t* x, int32_t* y);
 void DebugWindowsClose();
 void DebugReportClose();
+// Forgets the windows without writing their positions.
+void DebugWindowsForget();
 
 // The data row sources the platform's other families provide; the defaults
 // answer nothing.
@@ -119,9 +123,5 @@ struct DebugSources {
 const DebugSources& Sources();
 void SetSources(const DebugSources* sources);  // null: the defaults
 
-namespace test {
-// Forgets every window and value (after a system's end, between tests).
-void ResetModel();
-}  // namespace test
 
 }  // namespace kuv::debug

@@ -57,7 +57,6 @@ struct ToolTask {
 
 struct Tool {
   KuvHandle task = 0;
-  ToolTask* data = nullptr;
   std::unique_ptr<ToolState> state;
   std::unique_ptr<dialog::Dialog> dialog;
 };
@@ -252,8 +251,7 @@ void Open(int which) {
     WalkExcluded excluded;
     t.task = KuvTaskCreate(ToolNext, ToolRelease, sizeof(ToolTask), &data, 1 | kTaskExclusive, RootTaskHandle(), name);
     if (!t.task) return;
-    t.data = static_cast<ToolTask*>(data);
-    t.data->state = state.get();
+    static_cast<ToolTask*>(data)->state = state.get();
   }
   t.state = std::move(state);
   // To the right of the game window, from the live record.
@@ -262,7 +260,7 @@ void Open(int which) {
   ToolState* raw = t.state.get();
   t.dialog = dialog::Dialog::Create(which == kToolSprite ? "ステータス" : "カメラ情報", g, dialog::kShown,
                                     [raw] { DrawTool(*raw); });
-  dialog::SetTick(kTickSlot, Tick);
+  dialog::SetUser(kTickSlot, Tick, ToolClose);
   display::RaiseWindow();
 }
 
@@ -273,10 +271,13 @@ void ToolClose() {
   if (!t.task && !t.dialog) return;
   {
     WalkExcluded excluded;
-    if (t.task) KuvTaskFree(t.task);
-    if (t.data) t.data->state = nullptr;  // the task's last steps see no tool
+    if (t.task && t.state) {
+      // The task's last steps see no tool; a task already gone is left alone.
+      const char* name = t.state->kind == kToolSprite ? kSpriteTaskName : kCameraTaskName;
+      if (void* data = TaskDataNamed(t.task, name)) static_cast<ToolTask*>(data)->state = nullptr;
+      KuvTaskFree(t.task);
+    }
     t.task = 0;
-    t.data = nullptr;
     if (t.state) {
       std::lock_guard<std::mutex> lock(t.state->mutex);
       if (t.state->kind == kToolSprite) {
@@ -289,7 +290,7 @@ void ToolClose() {
   }
   t.dialog.reset();
   t.state.reset();
-  dialog::SetTick(kTickSlot, nullptr);
+  dialog::SetUser(kTickSlot, nullptr, nullptr);
 }
 
 void ToolToggle(int which) {

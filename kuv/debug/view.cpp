@@ -47,6 +47,7 @@ struct Views {
   MainView main;
   std::map<int, std::unique_ptr<ListView>> lists;
   int command = 0;  // a menu command chosen in this tick's frame
+  bool mainTried = false;
 };
 
 Views& TheViews() {
@@ -178,7 +179,8 @@ void DrawList(ListView& v) {
 
 // Under the model's lock: views made, dropped and brought up to date.
 void Sync(Model& m, Views& views) {
-  if (!views.main.dialog) {
+  if (!views.main.dialog && !views.mainTried) {
+    views.mainTried = true;
     views.main.dialog = dialog::Dialog::Create(host::SjisToUtf8(SJ("デバッグウインドウ")), GeometryOf(m.main.rect),
                                                dialog::kResizable | dialog::kShown,
                                                [&views] { DrawMain(views.main, &views.command); });
@@ -233,7 +235,7 @@ void Tick(uint32_t now) { ViewsTick(now); }
 }  // namespace
 
 void ViewsOpen() {
-  dialog::SetTick(kTickSlot, Tick);
+  dialog::SetUser(kTickSlot, Tick, ViewsClose);
   ViewsTick(host::NowMs());
   display::RaiseWindow();  // the game window in front again
 }
@@ -280,7 +282,8 @@ void ViewsClose() {
   }
   views.lists.clear();
   views.main = MainView{};
-  dialog::SetTick(kTickSlot, nullptr);
+  views.mainTried = false;
+  dialog::SetUser(kTickSlot, nullptr, nullptr);
 }
 
 dialog::Dialog* test::ViewOf(int id) {

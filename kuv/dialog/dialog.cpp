@@ -23,7 +23,11 @@ std::vector<Dialog*>& Registry() {
   return dialogs;
 }
 
-void (*g_ticks[kTickSlots])(uint32_t) = {};
+struct User {
+  void (*tick)(uint32_t) = nullptr;
+  void (*close)() = nullptr;
+};
+User g_users[kTickSlots];
 
 // Makes a dialog's context current for a scope and puts the previous one back.
 class ContextScope {
@@ -61,7 +65,7 @@ int ButtonIndex(uint8_t button) {
 
 void Tick() { RunTicks(host::NowMs()); }
 
-void InstallIntoPump() { display::SetDialogHooks(Route, Tick); }
+void InstallIntoPump() { display::SetDialogHooks(Route, Tick, CloseAll); }
 
 }  // namespace
 
@@ -253,15 +257,23 @@ bool Route(const SDL_Event& e) {
   return true;
 }
 
-void SetTick(int slot, void (*tick)(uint32_t now)) {
+void SetUser(int slot, void (*tick)(uint32_t now), void (*close)()) {
   if (slot < 0 || slot >= kTickSlots) return;
-  g_ticks[slot] = tick;
+  g_users[slot] = User{tick, close};
   InstallIntoPump();
 }
 
 void RunTicks(uint32_t now) {
-  for (auto* tick : g_ticks)
-    if (tick) tick(now);
+  for (int i = 0; i < kTickSlots; ++i)
+    if (g_users[i].tick) g_users[i].tick(now);
+}
+
+void CloseAll() {
+  for (int i = 0; i < kTickSlots; ++i) {
+    void (*close)() = g_users[i].close;
+    g_users[i] = User{};
+    if (close) close();
+  }
 }
 
 }  // namespace kuv::dialog

@@ -93,10 +93,12 @@ Dialog* Find(uint32_t windowId);
 // false when the event belongs to no dialog.
 bool Route(const SDL_Event& e);
 
-// A per-pump step of the users of the layer (the debug windows, the
-// dialogs of the game): called by the display pump after the events.
-void SetTick(int slot, void (*tick)(uint32_t now));
+// A user of the layer (the debug windows, the tools, the dialogs of the
+// game): its per-pump step, called by the display pump after the events,
+// and its close, called before the display goes (it destroys its dialogs).
+void SetUser(int slot, void (*tick)(uint32_t now), void (*close)());
 void RunTicks(uint32_t now);
+void CloseAll();
 constexpr int kTickSlots = 4;
 
 }  // namespace kuv::dialog

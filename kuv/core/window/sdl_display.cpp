@@ -89,6 +89,7 @@ uint64_t ButtonBit(uint8_t button) {
 
 bool (*g_dialogRoute)(const SDL_Event&) = nullptr;
 void (*g_dialogTick)() = nullptr;
+void (*g_dialogClose)() = nullptr;
 
 bool OurWindow(uint32_t windowId) { return g_sdlWindow && windowId == SDL_GetWindowID(g_sdlWindow); }
 
@@ -412,6 +413,7 @@ bool Open(const StartupParams& p) {
 
 void Close() {
   if (!g_sdlWindow) return;
+  if (g_dialogClose) g_dialogClose();
   SDL_DestroyWindow(g_sdlWindow);
   g_sdlWindow = nullptr;
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -525,9 +527,10 @@ void KillTimer(uint32_t id) {
     if (t.id == id) t = Timer{};
 }
 
-void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)()) {
+void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)(), void (*close)()) {
   g_dialogRoute = route;
   g_dialogTick = tick;
+  g_dialogClose = close;
 }
 
 void Translate(const SDL_Event& e) {

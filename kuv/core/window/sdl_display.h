@@ -81,8 +81,8 @@ void PumpEvents();
 // Turns one event into window messages (the pump's step, for tests).
 void Translate(const SDL_Event& e);
 // The in-window dialogs: events of their windows go to route (true: taken),
-// and tick runs after each pump's events.
-void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)());
+// tick runs after each pump's events, close before the window goes.
+void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)(), void (*close)());
 
 // Key state of the 31 keys of the key word (bit n = key n), kept from SDL
 // key and mouse-button events.
