@@ -117,7 +117,8 @@ void DrawEditField(ListView& v, int row) {
     ImGui::SetKeyboardFocusHere();
     v.editFocus = false;
   }
-  bool entered = ImGui::InputText("##edit", v.editText, sizeof v.editText, ImGuiInputTextFlags_EnterReturnsTrue);
+  bool entered = ImGui::InputText("##edit", v.editText, sizeof v.editText,
+                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   if (entered) {
     std::string text = v.editText;
     EndEdit(v.id, row, &text);
