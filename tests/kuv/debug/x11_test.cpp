@@ -79,13 +79,19 @@ TEST_F(DebugTest, DebugWindowsAreRealWindowsBesideTheGameWindow) {
   ASSERT_TRUE(list && main);
   list->SetGeometry({700, 400, 300, 230});
   main->SetGeometry({700, 0, 320, 330});
-  for (int i = 0; i < 60; ++i) {
-    kuv::PumpOne(5);
-    Tick();
-  }
   Display* d = XOpenDisplay(server.DisplayName().c_str());
   ASSERT_NE(d, nullptr);
-  std::set<std::pair<int, int>> windows = MappedTopLevels(d);
+  // Until the server shows all three (at most 5 s), and a little longer so
+  // that the last frames are drawn.
+  std::set<std::pair<int, int>> windows;
+  uint32_t start = host::NowMs();
+  int settle = 20;
+  while (settle > 0 && host::NowMs() - start < 5000) {
+    kuv::PumpOne(5);
+    Tick();
+    windows = MappedTopLevels(d);
+    if (windows.count({0, 0}) && windows.count({700, 0}) && windows.count({700, 400})) --settle;
+  }
   EXPECT_TRUE(windows.count({0, 0})) << "the game window";
   EXPECT_TRUE(windows.count({700, 0})) << "the main debug window";
   EXPECT_TRUE(windows.count({700, 400})) << "the list window";
