@@ -11,6 +11,7 @@
 #include "host/path.h"
 #include "host/clock.h"
 #include "host/sjis.h"
+#include "host/stand_in.h"
 #include "kuv/core/debug/debugger.h"
 #include "kuv/core/debug/trace.h"
 #include "kuv/core/system_core.h"
@@ -21,10 +22,17 @@ namespace kuv::debug {
 
 namespace {
 
-int NoTextureMemory() { return -1; }
-bool NoCamera(float*, float*, float*) { return false; }
-bool NoCameraSet(const float*, const float*, const float*) { return false; }
-constexpr DebugSources kNoSources = {nullptr, NoTextureMemory, NoCamera, NoCameraSet};
+void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", name); }
+
+// The GPU device's parts until it lands: no texture memory and no camera.
+// The sound channels' rows are left out while soundParam is null.
+constexpr DebugSources kNoSources = {
+    nullptr,
+    host::StandInFor<"textureMemoryMb", -1, TraceNotBuilt>(static_cast<int (*)()>(nullptr)),
+    host::StandInFor<"getCamera", 0, TraceNotBuilt>(static_cast<bool (*)(float*, float*, float*)>(nullptr)),
+    host::StandInFor<"setCamera", 0, TraceNotBuilt>(
+        static_cast<bool (*)(const float*, const float*, const float*)>(nullptr)),
+};
 std::atomic<const DebugSources*> g_sources{&kNoSources};
 
 bool DebugMode() { return KuvDebugIs() != 0; }
@@ -61,7 +69,7 @@ int LogLine(const std::string& text) {
 const DebugSources& Sources() { return *g_sources.load(); }
 void SetSources(const DebugSources* sources) { g_sources.store(sources ? sources : &kNoSources); }
 
-void RefreshUnderLock(uint32_t now);
+void RefreshUnderLock(uint32_t now, int vram);
 
 Model& TheModel() {
   static Model* model = new Model;  // traces may arrive from any thread late
@@ -97,11 +105,14 @@ void RunMenuCommand(int command) {
 }
 
 void RefreshDue(uint32_t now) {
-  RefreshUnderLock(now);
+  // Asked outside the lock: a family's answer may trace.
+  SystemCore* core = Core();
+  int vram = core && (core->live.flags & 8) ? Sources().textureMemoryMb() : -1;
+  RefreshUnderLock(now, vram);
   ReportMissingSources();
 }
 
-void RefreshUnderLock(uint32_t now) {
+void RefreshUnderLock(uint32_t now, int vram) {
   Model& m = TheModel();
   std::lock_guard<std::mutex> lock(m.mutex);
   for (ListWindow& w : m.windows) {
@@ -112,7 +123,7 @@ void RefreshUnderLock(uint32_t now) {
   }
   if (m.main.exists && now - m.main.refreshedAt >= kStatusRefreshMs) {
     m.main.refreshedAt = now;
-    m.main.status = StatusRows(m.main);
+    m.main.status = StatusRows(m.main, vram);
   }
 }
 

@@ -103,19 +103,18 @@ void ReportMissingSources() {
   if (g_soundMissing.load() && !said.exchange(true)) KuvDebugPrintf(0, "", "sound channels : not built");
 }
 
-std::vector<Row> StatusRows(const MainWindow& m) {
+std::vector<Row> StatusRows(const MainWindow& m, int vram) {
   std::vector<Row> rows;
   SystemCore* core = Core();
   if (!core) return rows;
   const InputWords& in = core->input;
-  int vram = Sources().textureMemoryMb();
   rows.push_back({"mouse", Format("( %d, %d )[ %d, %d ] wheel = %d", in.mouseX.load(), in.mouseY.load(),
                                   in.moveX.load(), in.moveY.load(), in.wheel.load())});
   rows.push_back({"key", Binary(in.now.load())});
   rows.push_back({"joy", Binary(in.padNow.load())});
   rows.push_back({"fps", std::to_string(core->measuredFps.load())});
   rows.push_back({"task", std::to_string(core->liveTasks.load())});
-  rows.push_back({"VRAM", (core->live.flags & 8) && vram >= 0 ? Format("%d M", vram) : std::string("-")});
+  rows.push_back({"VRAM", vram >= 0 ? Format("%d M", vram) : std::string("-")});
   rows.push_back({"mem_cnt", std::to_string(core->allocCount.load())});
   uint32_t reg = static_cast<uint32_t>(m.registryCount);
   rows.push_back({"reg_cnt", Format("%d / %d", static_cast<int>(reg >> 16), static_cast<int>(reg & 0xFFFF))});

@@ -6,8 +6,9 @@
 
 namespace kuv::debug {
 
-// The 13 status rows of the main debug window, from the live core.
-std::vector<Row> StatusRows(const MainWindow& m);
+// The 13 status rows of the main debug window, from the live core; vram is
+// the GPU device's free texture memory in MiB, -1 without one.
+std::vector<Row> StatusRows(const MainWindow& m, int vram);
 
 // Says once that a family the rows read is not built (without the model's lock).
 void ReportMissingSources();

@@ -2,6 +2,7 @@
 // and the positions kept in setting.ini.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "host/clock.h"
@@ -307,7 +308,8 @@ TEST_F(DebugTest, SoundWindowsShowTheirSlotsChannels) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].second, "bgm(0) ch=&H20000001");
   EXPECT_EQ(rows[1].second, "bgm(1) ch=&H00000000");
-  EXPECT_EQ(kuv::TraceLines(0), std::vector<std::string>{"sound channels : not built"});
+  std::vector<std::string> said = kuv::TraceLines(0);
+  EXPECT_EQ(std::count(said.begin(), said.end(), "sound channels : not built"), 1);
 
   kuv::debug::DebugSources sources = kuv::debug::Sources();
   sources.soundParam = FakeSoundParam;
@@ -346,12 +348,34 @@ TEST_F(DebugTest, MainWindowStatusRows) {
   for (int i = 0; i < 13; ++i) EXPECT_EQ(s[i].first, names[i]);
   EXPECT_EQ(s[0].second, "( -1, -1 )[ 0, 0 ] wheel = 0");
   EXPECT_EQ(s[1].second, std::string(32, '0'));
-  EXPECT_EQ(s[5].second, "-") << "the software device";
+  EXPECT_EQ(s[5].second, "-") << "no GPU device to ask";
   EXPECT_EQ(s[7].second, "5 / 2");
   EXPECT_EQ(s[8].second, "11 / -3");
   EXPECT_EQ(host::SjisToUtf8(s[9].second), "●●●");
   EXPECT_EQ(s[11].second, "77");
   EXPECT_EQ(s[12].second, "0123456789abcdefghijklmnopqrstu") << "31 characters";
+}
+
+int FreeTextureMemory() { return 512; }
+
+TEST_F(DebugTest, VramRowShowsTheGpuDevicesFreeTextureMemory) {
+  kuv::debug::DebugSources sources = kuv::debug::Sources();
+  sources.textureMemoryMb = FreeTextureMemory;
+  kuv::debug::SetSources(&sources);
+  for (uint32_t flags : {0x441Bu, 0x4413u}) {
+    StartupParams p = DebugDefaults();
+    p.flags = flags;
+    ASSERT_EQ(KuvInit(&p), 1);
+    host::AdvanceTestClock(200);
+    kuv::debug::RefreshDue(host::NowMs());
+    {
+      kuv::debug::Model& m = kuv::debug::TheModel();
+      std::lock_guard<std::mutex> lock(m.mutex);
+      EXPECT_EQ(m.main.status.at(5).second, (flags & 8) ? "512 M" : "-");
+    }
+    KuvUninit();
+  }
+  kuv::debug::SetSources(nullptr);
 }
 
 }  // namespace

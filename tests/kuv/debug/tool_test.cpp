@@ -143,7 +143,7 @@ bool SetCamera(const float from[3], const float at[3], const float up[3]) {
 
 TEST_F(ToolTest, CameraToolNeedsTheGpuDevicesCamera) {
   Toggle(kuv::debug::kToolCamera);
-  EXPECT_EQ(kuv::debug::test::OpenTool(), 0) << "the software device has no camera";
+  EXPECT_EQ(kuv::debug::test::OpenTool(), 0) << "no device with a camera";
   EXPECT_EQ(kuv::debug::test::ToolDialog(), nullptr);
 
   g_camera = {{{0, 0, -1}, {0, 0, 0}, {0, 1, 0}}};
