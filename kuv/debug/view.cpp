@@ -178,8 +178,10 @@ void DrawList(ListView& v) {
   ImGui::End();
 }
 
-// Under the model's lock: views made, dropped and brought up to date.
-void Sync(Model& m, Views& views) {
+// Under the model's lock: views made, dropped and brought up to date; true
+// when a list window's view was made.
+bool Sync(Model& m, Views& views) {
+  bool made = false;
   if (!views.main.dialog && !views.mainTried) {
     views.mainTried = true;
     views.main.dialog = dialog::Dialog::Create(host::SjisToUtf8(SJ("デバッグウインドウ")), GeometryOf(m.main.rect),
@@ -214,6 +216,7 @@ void Sync(Model& m, Views& views) {
                                          [raw] { DrawList(*raw); });
       v->appended = ~uint64_t{0};
       slot = std::move(v);
+      made = true;
     }
     ListView& v = *slot;
     if (!v.dialog) continue;
@@ -229,6 +232,7 @@ void Sync(Model& m, Views& views) {
       v.dialog->Invalidate();
     }
   }
+  return made;
 }
 
 void Tick(uint32_t now) { ViewsTick(now); }
@@ -245,11 +249,13 @@ void ViewsTick(uint32_t now) {
   Model& m = TheModel();
   Views& views = TheViews();
   RefreshDue(now);
+  bool made;
   {
     std::lock_guard<std::mutex> lock(m.mutex);
     if (!m.main.exists) return;
-    Sync(m, views);
+    made = Sync(m, views);
   }
+  if (made) display::RaiseWindow();  // a new list window leaves the game window in front
   for (auto& [id, v] : views.lists) {
     if (!v->dialog) continue;
     if (v->dialog->TakeCloseAsk()) KuvDebugWindowToggleControl(id);  // closing hides
