@@ -27,7 +27,7 @@ namespace kuv::debug {
 
 namespace {
 
-constexpr int kTickSlot = 1;
+constexpr int kTickSlot = dialog::kDebugToolSlot;
 constexpr uint32_t kKeyEsc = 1u << 0, kKeyCtrl = 1u << 3, kKeyShift = 1u << 4;
 constexpr uint32_t kKeyUp = 1u << 7, kKeyDown = 1u << 8, kKeyLeft = 1u << 9, kKeyRight = 1u << 10;
 constexpr uint32_t kMouseLeft = 1u << 23, kMouseRight = 1u << 24;

@@ -16,7 +16,8 @@ namespace kuv::debug {
 
 namespace {
 
-constexpr int kTickSlot = 0;
+constexpr int kTickSlot = dialog::kDebugWindowsSlot;
+constexpr uint32_t kTickGapMs = 10;  // the pump runs every millisecond; the views need far less
 
 struct ShownRow {
   std::string first, second;  // UTF-8
@@ -235,7 +236,12 @@ bool Sync(Model& m, Views& views) {
   return made;
 }
 
-void Tick(uint32_t now) { ViewsTick(now); }
+void Tick(uint32_t now) {
+  static uint32_t last = 0;
+  if (now - last < kTickGapMs) return;
+  last = now;
+  ViewsTick(now);
+}
 
 }  // namespace
 

@@ -99,6 +99,8 @@ bool Route(const SDL_Event& e);
 void SetUser(int slot, void (*tick)(uint32_t now), void (*close)());
 void RunTicks(uint32_t now);
 void CloseAll();
+// The users' slots.
+enum UserSlot : int { kDebugWindowsSlot = 0, kDebugToolSlot = 1, kGameDialogSlot = 2, kNameEntrySlot = 3 };
 constexpr int kTickSlots = 4;
 
 }  // namespace kuv::dialog
