@@ -109,3 +109,40 @@ TEST_F(DebugTest, DoubleClickEditsAWatchedValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on the main window's menu bar, then on the n-th item of its popup.
+void ChooseMenuItem(uint32_t id, int item) {
+  for (const auto& [x, y] : {std::pair{20, 10}, std::pair{40, 31 + 18 * item}}) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = x;
+    move.motion.y = y;
+    Pump(&move);
+    SDL_Event down = MouseButton(id, true, x, y, 1), up = MouseButton(id, false, x, y, 1);
+    Pump(&down);
+    Pump(&up);
+    Pump();
+  }
+}
+
+TEST_F(DebugTest, MainWindowMenuHidesAndShowsTheListWindows) {
+  StartDebug();
+  ASSERT_EQ(KuvDebugWindowCreate(16, "output", 1), 1);
+  Pump();
+  kuv::dialog::Dialog* main = ViewOf(kuv::debug::kMainView);
+  ASSERT_NE(main, nullptr);
+  // Items: output, system, show all, hide all, end.
+  ChooseMenuItem(main->WindowId(), 3);
+  EXPECT_FALSE(Visible(0));
+  EXPECT_FALSE(Visible(16));
+  ChooseMenuItem(main->WindowId(), 0);
+  EXPECT_TRUE(Visible(16)) << "a window's item toggles it";
+  EXPECT_FALSE(Visible(0));
+  ChooseMenuItem(main->WindowId(), 2);
+  EXPECT_TRUE(Visible(0));
+}
+
+}  // namespace
