@@ -60,6 +60,16 @@ bool DebugTest::Visible(int id) {
 
 void DebugTest::Tick() { kuv::debug::ViewsTick(host::NowMs()); }
 
+SDL_Event Motion(uint32_t window, int x, int y) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
 SDL_Event MouseButton(uint32_t window, bool down, int x, int y, int clicks) {
   SDL_Event e;
   std::memset(&e, 0, sizeof e);

@@ -34,6 +34,7 @@ class DebugTest : public CoreTest {
 };
 
 // SDL events for a dialog's window.
+SDL_Event Motion(uint32_t window, int x, int y);
 SDL_Event MouseButton(uint32_t window, bool down, int x, int y, int clicks);
 SDL_Event Key(uint32_t window, bool down, SDL_Scancode code);
 SDL_Event Text(uint32_t window, const char* utf8);

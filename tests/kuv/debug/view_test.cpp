@@ -80,11 +80,7 @@ TEST_F(DebugTest, DoubleClickEditsAWatchedValue) {
   uint32_t id = view->WindowId();
   // Row 2: under the header, two rows of 18 pixels down.
   const int x = 20, y = 2 + 18 * 3 + 9;
-  SDL_Event move{};
-  move.type = SDL_MOUSEMOTION;
-  move.motion.windowID = id;
-  move.motion.x = x;
-  move.motion.y = y;
+  SDL_Event move = Motion(id, x, y);
   Pump(&move);
   for (int click = 1; click <= 2; ++click) {
     SDL_Event down = MouseButton(id, true, x, y, click), up = MouseButton(id, false, x, y, click);
@@ -115,11 +111,7 @@ namespace {
 // A click on the main window's menu bar, then on the n-th item of its popup.
 void ChooseMenuItem(uint32_t id, int item) {
   for (const auto& [x, y] : {std::pair{20, 10}, std::pair{40, 31 + 18 * item}}) {
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = id;
-    move.motion.x = x;
-    move.motion.y = y;
+    SDL_Event move = Motion(id, x, y);
     Pump(&move);
     SDL_Event down = MouseButton(id, true, x, y, 1), up = MouseButton(id, false, x, y, 1);
     Pump(&down);
