@@ -9,6 +9,10 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::PNG PkgConfig::JPEG)
 # The pixel library's scalers, filters and tables, shared with the game's
 # compositor.
 target_link_libraries(kuv_impl PUBLIC pixel)
+# The in-window dialogs and debug windows: Dear ImGui (its SDL2 input
+# backend and FreeType font builder come with the package).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::IMGUI)
 # The GPU device: GL functions through libepoxy.
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::EPOXY)

@@ -4,6 +4,7 @@
 #include "kuv/core/input/input_state.h"
 #include "kuv/core/system_core.h"
 #include "kuv/core/window/window_mode.h"
+#include "kuv/debug/install.h"
 #include "kuv/font/font.h"
 #include "kuv/render/device.h"
 
@@ -24,11 +25,6 @@ void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", n
   STAND_IN(transitionSetTime, void, (uint32_t ms), 0)    \
   STAND_IN(soundInit, int, (), 1)                        \
   STAND_IN(soundUninit, void, (), 0)                     \
-  STAND_IN(debugReportOpen, void, (), 0)                 \
-  STAND_IN(debugWindowOpen, void, (), 0)                 \
-  STAND_IN(debugWindowsClose, void, (), 0)               \
-  STAND_IN(debugReportClose, void, (), 0)                \
-  STAND_IN(debugToolToggle, void, (int which), 0)        \
   STAND_IN(videoUpdate, void, (), 0)                     \
   STAND_IN(videoPause, void, (), 0)                      \
   STAND_IN(videoResume, void, (), 0)                     \
@@ -58,6 +54,7 @@ Subsystems DefaultSubsystems() {
 #define KUV_SET_STAND_IN(entry, ret, params, answer) s.entry = StandIn<#entry, answer, ret(*) params>();
   KUV_SUBSYSTEM_STAND_INS(KUV_SET_STAND_IN)
 #undef KUV_SET_STAND_IN
+  InstallDebugSubsystems(s);  // log.txt, debug windows and tools
   return s;
 }
 

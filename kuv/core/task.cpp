@@ -309,6 +309,11 @@ void* FirstTaskData() {
   return core->rootTask->nextSibling->data;
 }
 
+KuvHandle RootTaskHandle() {
+  SystemCore* core = Core();
+  return core && core->rootTask ? HandleOf(core->rootTask) : 0;
+}
+
 void* TaskDataNamed(KuvHandle task, const char* name) {
   SystemCore* core = Core();
   if (!core || task == 0) return nullptr;

@@ -43,6 +43,9 @@ void TaskFinalWalk();
 void TaskPoolFree(SystemCore& core);
 // Data of the first top-level task (the host's main task), or null.
 void* FirstTaskData();
+// The root task, as an anchor for tasks linked at the top level (0 without
+// a task pool).
+KuvHandle RootTaskHandle();
 // Data of a live task made under this name (the same pointer), else null;
 // a task handle of 0 is none here. Lets a family check that a handle it is
 // given is one of its own tasks.

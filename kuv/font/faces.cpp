@@ -130,6 +130,22 @@ FaceSlot* Slot(int type) {
   return nullptr;
 }
 
+}  // namespace
+
+bool SystemFaceFile(int type, std::string* file, int* index) {
+  if (type < 0 || type >= kSystemTypes || !FcInit()) return false;
+  for (const std::string& family : BuiltInFamilies(type)) {
+    Found found;
+    if (!MatchFamily(family, false, &found)) continue;
+    *file = found.file;
+    *index = found.index;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
 void DropSlot(FaceSlot& slot) {
   if (slot.face) FT_Done_Face(slot.face);
   slot = FaceSlot{};

@@ -14,6 +14,14 @@ void FontUninit();
 
 }  // namespace kuv
 
+namespace kuv::font {
+
+// The font file (and face index) of a system font type's face, found as the
+// text layer finds it; false when none is installed.
+bool SystemFaceFile(int type, std::string* file, int* index);
+
+}  // namespace kuv::font
+
 namespace kuv::font::test {
 
 // Replaces the families tried, in order, for the face of a system font type

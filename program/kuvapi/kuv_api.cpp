@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/dynlib.h"
+#include "host/format.h"
 
 namespace {
 
@@ -41,13 +42,9 @@ F Bind(F& slot, const char* name) {
 #undef KUV_FN_VARARGS
 
 // A variadic call cannot be forwarded: the stub formats the text itself and
-// hands it on as a plain "%s" argument.
-std::string FormatText(const char* format, va_list ap) {
-  char buf[2048];
-  int n = std::vsnprintf(buf, sizeof buf, format ? format : "", ap);
-  if (n < 0) n = 0;
-  return std::string(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
-}
+// hands it on whole as a plain "%s" argument, so that the platform's own
+// limits and reports apply to it.
+std::string FormatText(const char* format, va_list ap) { return host::FormatV(format, ap); }
 
 int Lazy_KuvDebugPrintf(int id, const char* label, const char* format, ...) {
   va_list ap;
@@ -63,6 +60,14 @@ int Lazy_KuvErrorLogPrintf(const char* format, ...) {
   std::string text = FormatText(format, ap);
   va_end(ap);
   return Bind(g_loaded.KuvErrorLogPrintf, "KuvErrorLogPrintf")("%s", text.c_str());
+}
+
+int Lazy_KuvErrorLogPrintfBasic(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = FormatText(format, ap);
+  va_end(ap);
+  return Bind(g_loaded.KuvErrorLogPrintfBasic, "KuvErrorLogPrintfBasic")("%s", text.c_str());
 }
 
 }  // namespace

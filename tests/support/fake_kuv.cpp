@@ -51,13 +51,25 @@ int Fake_KuvDebugPrintf(int id, const char* label, const char* format, ...) {
   return 1;
 }
 
+void RecordLog(const char* name, const char* format, va_list ap) {
+  std::string text = Format(format, ap);
+  Record(name);
+  if (g_current) g_current->errorLog.push_back(text);
+}
+
 int Fake_KuvErrorLogPrintf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text = Format(format, ap);
+  RecordLog("KuvErrorLogPrintf", format, ap);
   va_end(ap);
-  Record("KuvErrorLogPrintf");
-  if (g_current) g_current->errorLog.push_back(text);
+  return 1;
+}
+
+int Fake_KuvErrorLogPrintfBasic(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  RecordLog("KuvErrorLogPrintfBasic", format, ap);
+  va_end(ap);
   return 1;
 }
 

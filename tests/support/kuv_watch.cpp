@@ -87,14 +87,28 @@ extern "C" int KuvDebugPrintf(int id, const char* label, const char* format, ...
   return real(id, label, "%s", text);
 }
 
-extern "C" int KuvErrorLogPrintf(const char* format, ...) {
-  static const auto real = reinterpret_cast<int (*)(const char*, ...)>(Real("KuvErrorLogPrintf"));
+// The log lines go on to the real library as one "%s" text.
+static int ForwardLog(const char* name, const char* format, va_list ap) {
+  const auto real = reinterpret_cast<int (*)(const char*, ...)>(Real(name));
   char text[4096];
+  std::vsnprintf(text, sizeof text, format ? format : "", ap);
+  return real("%s", text);
+}
+
+extern "C" int KuvErrorLogPrintf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", ap);
+  int result = ForwardLog("KuvErrorLogPrintf", format, ap);
   va_end(ap);
-  return real("%s", text);
+  return result;
+}
+
+extern "C" int KuvErrorLogPrintfBasic(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int result = ForwardLog("KuvErrorLogPrintfBasic", format, ap);
+  va_end(ap);
+  return result;
 }
 
 extern "C" KuvHandle KuvRenderInit(void) {

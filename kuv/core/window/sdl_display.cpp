@@ -21,6 +21,7 @@ std::mutex g_surfaceMutex;
 // right ones) so that letting go of one does not clear the other.
 std::atomic<uint64_t> g_keys{0};
 std::atomic<int32_t> g_cursorX{-100000}, g_cursorY{-100000};
+std::atomic<uint64_t> g_scancodes[SDL_NUM_SCANCODES / 64];
 
 std::atomic<bool> g_touchBound{false};
 std::atomic<bool> g_touchRegistered{false};
@@ -85,6 +86,10 @@ uint64_t ButtonBit(uint8_t button) {
     default: return 0;
   }
 }
+
+bool (*g_dialogRoute)(const SDL_Event&) = nullptr;
+void (*g_dialogTick)() = nullptr;
+void (*g_dialogClose)() = nullptr;
 
 bool OurWindow(uint32_t windowId) { return g_sdlWindow && windowId == SDL_GetWindowID(g_sdlWindow); }
 
@@ -241,6 +246,14 @@ void OnWindowEvent(const SDL_WindowEvent& we) {
 }
 
 void OnKey(const SDL_KeyboardEvent& ke) {
+  unsigned code = static_cast<unsigned>(ke.keysym.scancode);
+  if (code < SDL_NUM_SCANCODES) {
+    uint64_t mask = 1ull << (code % 64);
+    if (ke.type == SDL_KEYDOWN)
+      g_scancodes[code / 64].fetch_or(mask);
+    else
+      g_scancodes[code / 64].fetch_and(~mask);
+  }
   uint64_t bit = KeyBit(ke.keysym);
   if (bit) {
     if (ke.type == SDL_KEYDOWN)
@@ -391,6 +404,7 @@ bool Open(const StartupParams& p) {
   else
     SDL_DisableScreenSaver();
   g_keys.store(0);
+  for (auto& word : g_scancodes) word.store(0);
   g_cursorX.store(-100000);
   g_cursorY.store(-100000);
   g_dragging = false;
@@ -407,6 +421,7 @@ bool Open(const StartupParams& p) {
 
 void Close() {
   if (!g_sdlWindow) return;
+  if (g_dialogClose) g_dialogClose();
   SDL_DestroyWindow(g_sdlWindow);
   g_sdlWindow = nullptr;
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -520,7 +535,15 @@ void KillTimer(uint32_t id) {
     if (t.id == id) t = Timer{};
 }
 
+void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)(), void (*close)()) {
+  g_dialogRoute = route;
+  g_dialogTick = tick;
+  g_dialogClose = close;
+}
+
 void Translate(const SDL_Event& e) {
+  // The windows of the dialogs (debug windows and tools) handle their own events.
+  if (g_dialogRoute && g_dialogRoute(e)) return;
   switch (e.type) {
     case SDL_WINDOWEVENT:
       if (OurWindow(e.window.windowID)) OnWindowEvent(e.window);
@@ -577,6 +600,7 @@ void PumpEvents() {
     }
   }
   for (int i = 0; i < count; ++i) PostToWindow(kWmTimer, fired[i], 0);
+  if (g_dialogTick) g_dialogTick();
 }
 
 uint32_t KeyState() {
@@ -586,6 +610,11 @@ uint32_t KeyState() {
   if (k & kRightShift) word |= 1u << 4;
   if (k & kRightAlt) word |= 1u << 5;
   return word;
+}
+
+bool ScancodeHeld(SDL_Scancode code) {
+  unsigned c = static_cast<unsigned>(code);
+  return c < SDL_NUM_SCANCODES && (g_scancodes[c / 64].load() & (1ull << (c % 64)));
 }
 
 void CursorPos(int32_t* x, int32_t* y) {

@@ -80,10 +80,16 @@ void KillTimer(uint32_t id);
 void PumpEvents();
 // Turns one event into window messages (the pump's step, for tests).
 void Translate(const SDL_Event& e);
+// The in-window dialogs: events of their windows go to route (true: taken),
+// tick runs after each pump's events, close before the window goes.
+void SetDialogHooks(bool (*route)(const SDL_Event& e), void (*tick)(), void (*close)());
 
 // Key state of the 31 keys of the key word (bit n = key n), kept from SDL
 // key and mouse-button events.
 uint32_t KeyState();
+// Whether a key is held, by scancode, for keys outside the key word (the
+// debug tools' letters); kept from the game window's key events.
+bool ScancodeHeld(SDL_Scancode code);
 // Cursor position in screen pixels, kept from mouse events.
 void CursorPos(int32_t* x, int32_t* y);
 void SetCursorPos(int32_t x, int32_t y);

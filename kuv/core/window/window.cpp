@@ -206,7 +206,10 @@ std::shared_ptr<Window> CreateMainWindow(StartupParams* p) {
   // size follow it.
   MainWindowProc(*w, kWmCreate, 0, reinterpret_cast<intptr_t>(p));
   if (w->systemInitResult) {
-    MainWindowProc(*w, kWmMove, 0, PackPoint(p->x, p->y));
+    // Start-up may have moved it (debug mode puts it where the last run left it).
+    SystemCore* core = Core();
+    int32_t x = core ? LiveLoad(core->live.x) : p->x, y = core ? LiveLoad(core->live.y) : p->y;
+    MainWindowProc(*w, kWmMove, 0, PackPoint(x, y));
     MainWindowProc(*w, kWmSize, kSizeRestored, PackPoint(p->width, p->height));
   }
   return w;

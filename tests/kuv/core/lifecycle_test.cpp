@@ -230,9 +230,8 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
 TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
   EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
             (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime",
-                                      "soundInit", "soundUninit", "debugReportOpen", "debugWindowOpen",
-                                      "debugWindowsClose", "debugReportClose", "debugToolToggle", "videoUpdate",
-                                      "videoPause", "videoResume", "videoEvents"}));
+                                      "soundInit", "soundUninit", "videoUpdate", "videoPause", "videoResume",
+                                      "videoEvents"}));
 }
 
 TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {

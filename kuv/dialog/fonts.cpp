@@ -1,0 +1,36 @@
+#include "kuv/dialog/fonts.h"
+
+#include <imgui.h>
+#include <imgui_freetype.h>
+
+#include <string>
+
+#include "kuv/font/font.h"
+
+namespace kuv::dialog {
+
+namespace {
+constexpr float kFontPixels = 14.0f;
+}  // namespace
+
+ImFontAtlas* SharedAtlas() {
+  static ImFontAtlas* atlas = [] {
+    auto* a = new ImFontAtlas;  // shared by every context for the whole run
+    a->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    a->FontBuilderFlags = 0;
+    std::string file;
+    int index = 0;
+    ImFontConfig config;
+    bool found = font::SystemFaceFile(0, &file, &index);
+    if (found) {
+      config.FontNo = index;
+      found = a->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, a->GetGlyphRangesJapanese()) != nullptr;
+    }
+    if (!found) a->AddFontDefault();
+    a->Build();
+    return a;
+  }();
+  return atlas;
+}
+
+}  // namespace kuv::dialog

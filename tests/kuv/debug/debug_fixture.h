@@ -1,0 +1,40 @@
+// A headless system in debug mode whose base folder (report folder and
+// setting.ini) is a temporary folder of the test's own.
+#pragma once
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "kuv/debug/model.h"
+#include "tests/support/core_fixture.h"
+#include "tests/support/temp_folder.h"
+
+class DebugTest : public CoreTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  StartupParams DebugDefaults();
+  void StartDebug();
+  // The ends of the platform a real run goes through: the end sequence's
+  // close of the debug windows, then KuvUninit.
+  void End();
+
+  std::string File(const std::string& name) const { return folder_ / name; }
+  std::string ReportFile(const std::string& name) const { return folder_ / ("_KUV_DEBUG_REPORT_/" + name); }
+  static std::string ReadAll(const std::string& path);
+  // Rows of a list window as the model holds them.
+  static std::vector<kuv::debug::Row> Rows(int id);
+  static bool Visible(int id);
+  // One UI-thread step of the debug views at the test clock.
+  static void Tick();
+
+  TempFolder folder_{"kuv_debug"};
+};
+
+// SDL events for a dialog's window.
+SDL_Event Motion(uint32_t window, int x, int y);
+SDL_Event MouseButton(uint32_t window, bool down, int x, int y, int clicks);
+SDL_Event Key(uint32_t window, bool down, SDL_Scancode code);
+SDL_Event Text(uint32_t window, const char* utf8);
