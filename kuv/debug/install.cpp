@@ -5,6 +5,7 @@
 #include "kuv/debug/model.h"
 #include "kuv/debug/tools.h"
 #include "kuv/debug/view.h"
+#include "kuv/render/device.h"
 
 namespace kuv {
 
@@ -33,9 +34,13 @@ void ReportClose() {
   debug::DebugReportClose();
 }
 
+// The render device's rows and camera; the sound family's rows once it exists.
+constexpr debug::DebugSources kSources = {nullptr, DeviceTextureMemoryMb, DeviceGetCamera, DeviceSetCamera};
+
 }  // namespace
 
 void InstallDebugSubsystems(Subsystems& s) {
+  debug::SetSources(&kSources);
   s.debugReportOpen = debug::DebugReportOpen;
   s.debugWindowOpen = WindowOpen;
   s.debugWindowsClose = WindowsClose;

@@ -24,7 +24,8 @@ namespace {
 
 void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", name); }
 
-// The GPU device's parts until it lands: no texture memory and no camera.
+// Without sources set (the render device sets its parts at install): no
+// texture memory and no camera.
 // The sound channels' rows are left out while soundParam is null.
 constexpr DebugSources kNoSources = {
     nullptr,

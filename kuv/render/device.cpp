@@ -1,5 +1,7 @@
 #include "kuv/render/device.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <numeric>
 
@@ -161,6 +163,19 @@ void DeviceEndFrame() {
 
 bool DeviceDrawsHidden() { return g_ops && g_ops->targetActive && g_ops->targetActive(g_device); }
 uint64_t DeviceTextureMemory() { return g_ops && g_ops->textureMemory ? g_ops->textureMemory(g_device) : 0; }
+
+int DeviceTextureMemoryMb() {
+  if (!g_ops || !g_ops->textureMemory) return -1;
+  return static_cast<int>(std::min<uint64_t>(g_ops->textureMemory(g_device) >> 20, INT32_MAX));
+}
+
+bool DeviceGetCamera(float from[3], float at[3], float up[3]) {
+  return g_ops && g_ops->getCamera && g_ops->getCamera(g_device, from, at, up);
+}
+
+bool DeviceSetCamera(const float from[3], const float at[3], const float up[3]) {
+  return g_ops && g_ops->setCamera && g_ops->setCamera(g_device, from, at, up);
+}
 
 bool CurrentDeviceGeometry(DeviceGeometry* out) {
   if (!g_ops || !g_device) return false;

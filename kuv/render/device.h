@@ -103,6 +103,10 @@ struct RenderDeviceOps {
   // Free texture memory in bytes (0 where textures are plain memory).
   uint64_t (*textureMemory)(void* device);
   void (*geometry)(void* device, DeviceGeometry* out);
+  // The camera (position, look-at point, up vector), on a device that has
+  // one (null entries elsewhere); 1, or 0 without a device.
+  int (*getCamera)(void* device, float from[3], float at[3], float up[3]);
+  int (*setCamera)(void* device, const float from[3], const float at[3], const float up[3]);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen
@@ -130,6 +134,12 @@ void DeviceEndFrame();
 bool DeviceDrawsHidden();
 // The available texture memory in bytes.
 uint64_t DeviceTextureMemory();
+// Free texture memory in MiB for the debug window's row; -1 without a
+// device that has texture memory.
+int DeviceTextureMemoryMb();
+// The current device's camera; false without a device that has one.
+bool DeviceGetCamera(float from[3], float at[3], float up[3]);
+bool DeviceSetCamera(const float from[3], const float at[3], const float up[3]);
 // The current device's geometry; false without a device.
 bool CurrentDeviceGeometry(DeviceGeometry* out);
 

@@ -375,7 +375,7 @@ void SetPow(void*, int) {}  // no texture sizes to round
 
 void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
 
-// No temporary target and no texture memory.
+// No temporary target, no texture memory and no camera.
 const RenderDeviceOps kOps = {
     .create = Create,
     .release = Release,
@@ -404,6 +404,8 @@ const RenderDeviceOps kOps = {
     .targetActive = nullptr,
     .textureMemory = nullptr,
     .geometry = Geometry,
+    .getCamera = nullptr,
+    .setCamera = nullptr,
 };
 
 }  // namespace

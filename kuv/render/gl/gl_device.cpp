@@ -455,6 +455,23 @@ void SetPow(void* device, int flag) {
 
 void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
 
+int GetCamera(void* device, float from[3], float at[3], float up[3]) {
+  const GlDevice* d = Dev(device);
+  if (!d) return 0;
+  const Vec3* v[3] = {&d->eye, &d->at, &d->up};
+  float* out[3] = {from, at, up};
+  for (int i = 0; i < 3; ++i) {
+    out[i][0] = v[i]->x;
+    out[i][1] = v[i]->y;
+    out[i][2] = v[i]->z;
+  }
+  return 1;
+}
+
+int SetCamera(void* device, const float from[3], const float at[3], const float up[3]) {
+  return MatrixSetCamera(Dev(device), {from[0], from[1], from[2]}, {at[0], at[1], at[2]}, {up[0], up[1], up[2]});
+}
+
 int TargetActive(void* device) { return Dev(device)->tempActive.load(); }
 
 // The driver's figure when it gives one, else the system's available memory.
@@ -503,6 +520,8 @@ const RenderDeviceOps kOps = {
     .targetActive = TargetActive,
     .textureMemory = TextureMemory,
     .geometry = Geometry,
+    .getCamera = GetCamera,
+    .setCamera = SetCamera,
 };
 
 }  // namespace

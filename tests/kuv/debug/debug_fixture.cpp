@@ -23,6 +23,7 @@ void DebugTest::TearDown() {
 StartupParams DebugTest::DebugDefaults() {
   StartupParams p = Defaults();
   p.debug = 1;
+  p.flags &= ~8u;  // the software device: no texture memory, no camera, unless a test gives them
   return p;
 }
 

@@ -272,6 +272,15 @@ TEST_F(GlDeviceTest, GlLosesNoDeviceAndResetsRebuildForTheNewSizes) {
   Draw(Params(Solid(10, 10, 0xFF00FF00u), 0, 0));
   EXPECT_EQ(FrameAndScreen().At(5, 5), 0xFF00FF00u);
   EXPECT_GT(kuv::DeviceTextureMemory(), 0u);
+  EXPECT_GT(kuv::DeviceTextureMemoryMb(), 0);  // the debug window's VRAM row
+  // The camera tool's view of the camera, and its move.
+  float from[3], at[3], up[3];
+  ASSERT_TRUE(kuv::DeviceGetCamera(from, at, up));
+  EXPECT_EQ(from[2], -5.0f);
+  EXPECT_EQ(up[1], 1.0f);
+  const float moved[3] = {1, 0, -5};
+  ASSERT_TRUE(kuv::DeviceSetCamera(moved, at, up));
+  EXPECT_EQ(Gl()->eye.x, 1.0f);
 }
 
 }  // namespace
