@@ -135,3 +135,25 @@ int32_t UtilDecToInt(const char* text, int* count) {
   }
   return int32_t(negative ? 0u - value : value);
 }
+
+int UtilAbsolutePathIs(const char* path) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (letter(path[0]) && path[1] == ':' && path[2] == '\\') return 1;
+  return path[0] == '\\' && path[1] == '\\' ? 1 : 0;
+}
+
+void UtilUpperCase(char* text) {
+  for (uint8_t* p = reinterpret_cast<uint8_t*>(text); *p; ++p) {
+    if (IsWide(*p)) {
+      if (!p[1]) break;
+      ++p;
+    } else if (*p >= 'a' && *p <= 'z') {
+      *p = uint8_t(*p - 'a' + 'A');
+    }
+  }
+}
+
+void UtilLowerCase(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p >= 'A' && *p <= 'Z') *p = char(*p - 'A' + 'a');
+}

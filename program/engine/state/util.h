@@ -35,3 +35,12 @@ int32_t UtilHexToInt(const char* text, int* count);
 
 // A decimal number with an optional sign; *count gets the digits read.
 int32_t UtilDecToInt(const char* text, int* count);
+
+// 1 when a path starts with a drive letter, a colon and a backslash, or with
+// two backslashes.
+int UtilAbsolutePathIs(const char* path);
+
+// Upper-cases a-z in a Shift-JIS text (two-byte characters untouched).
+void UtilUpperCase(char* text);
+// Lower-cases A-Z byte by byte.
+void UtilLowerCase(char* text);

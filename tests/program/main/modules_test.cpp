@@ -27,7 +27,7 @@ const std::vector<std::string> kStandInsAllowed = {
     "sound.resetBlockClear",      "sound.voiceRead",        "select.release",          "graphic.dataLoad",
     "graphic.dataRelease",        "graphic.clearFrameChannels", "graphic.update",      "graphic.followersUpdate",
     "graphic.applyAll",           "graphic.reset",          "graphic.followersClear",  "action.uninitAll",
-    "action.update",              "action.syncIs",          "action.release",          "anim.update",
+    "action.update",              "action.syncIs",          "action.release",          "action.easingValue",          "anim.update",
     "anim.releaseAll",            "fx.reset",               "effect.update",           "effect.release",
     "playerName.close",           "system.allMosaicIs",
 };
