@@ -5,21 +5,12 @@
 #include "host/sjis.h"
 #include "program/engine/state/script_load.h"
 #include "program/engine/state/script_vars.h"
+#include "program/engine/state/util.h"
 
 bool CommandLabelOffset(GameContext* ctx, const char* command, int32_t label, uint32_t* offset) {
   if (AdvLabelGet(ctx, label, offset)) return true;
   Kuv().KuvDebugPrintf(0, "", "%s : label %d is not in the script", command, label);
   return false;
-}
-
-int CommandCharCut(const char* text, int length, int limit) {
-  int at = 0;
-  while (at < length) {
-    int size = uint8_t(text[at]) >= 0x80 ? 2 : 1;
-    if (at + size > limit) break;
-    at += size;
-  }
-  return at < length ? at : length;
 }
 
 std::string CommandText(const GameContext* ctx, uint32_t operand, uint32_t capacity) {
@@ -43,7 +34,7 @@ char* CommandStringSlot(GameContext* ctx, const char* command, uint32_t operand)
 }
 
 void CommandStringStore(char* slot, std::string_view text) {
-  int keep = CommandCharCut(text.data(), int(text.size()), kStringVariableSize - 1);
+  int keep = UtilCharacterCut(text.data(), int(text.size()), kStringVariableSize - 1);
   std::memcpy(slot, text.data(), size_t(keep));
   slot[keep] = 0;
 }

@@ -21,11 +21,6 @@ inline uint32_t CommandNow() { return Kuv().KuvtimeGetTime(); }
 // trace "<command> : label <n> is not in the script" to window 0.
 bool CommandLabelOffset(GameContext* ctx, const char* command, int32_t label, uint32_t* offset);
 
-// The largest number of bytes, at most limit, of the first length bytes of
-// text that ends on a character boundary (a byte of 0x80 or more takes the
-// next byte with it).
-int CommandCharCut(const char* text, int length, int limit);
-
 // The text of a text operand (a string variable or a Text.dat text), at most
 // capacity - 5 bytes, as read into a work buffer of capacity bytes.
 std::string CommandText(const GameContext* ctx, uint32_t operand, uint32_t capacity = 4096);

@@ -1,6 +1,7 @@
 #include "program/engine/commands/script_format.h"
 
 #include "program/engine/commands/command_helpers.h"
+#include "program/engine/state/util.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::string Convert(const Spec& s, int32_t value, const ScriptFormatText& text) 
     default:  // 's'
       body = text ? text(value) : std::string();
       if (s.precision >= 0 && size_t(s.precision) < body.size())
-        body.resize(size_t(CommandCharCut(body.data(), int(body.size()), s.precision)));
+        body.resize(size_t(UtilCharacterCut(body.data(), int(body.size()), s.precision)));
       numeric = false;
       break;
   }
@@ -124,6 +125,6 @@ std::string ScriptFormat(std::string_view f, const ScriptFormatSource& source, s
       ++i;
     }
   }
-  if (out.size() > limit) out.resize(size_t(CommandCharCut(out.data(), int(out.size()), int(limit))));
+  if (out.size() > limit) out.resize(size_t(UtilCharacterCut(out.data(), int(out.size()), int(limit))));
   return out;
 }

@@ -82,7 +82,7 @@ void BoundedCopy(char* slot, const std::string& text, int32_t count) {
     slot[kSlotText] = 0;
   }
   size_t copied = std::min(text.size(), n);
-  if (copied < text.size()) copied = size_t(CommandCharCut(text.data(), int(text.size()), int(copied)));
+  if (copied < text.size()) copied = size_t(UtilCharacterCut(text.data(), int(text.size()), int(copied)));
   std::memcpy(slot, text.data(), copied);
   if (copied < n) std::memset(slot + copied, 0, n - copied);
 }

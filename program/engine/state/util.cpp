@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/path.h"
+#include "host/sjis.h"
 
 namespace {
 
@@ -145,16 +146,7 @@ int UtilAbsolutePathIs(const char* path) {
   return path[0] == '\\' && path[1] == '\\' ? 1 : 0;
 }
 
-void UtilUpperCase(char* text) {
-  for (uint8_t* p = reinterpret_cast<uint8_t*>(text); *p; ++p) {
-    if (IsWide(*p)) {
-      if (!p[1]) break;
-      ++p;
-    } else if (*p >= 'a' && *p <= 'z') {
-      *p = uint8_t(*p - 'a' + 'A');
-    }
-  }
-}
+void UtilUpperCase(char* text) { host::UpperCaseName(text, std::strlen(text)); }
 
 void UtilLowerCase(char* text) {
   for (char* p = text; *p; ++p)
@@ -351,4 +343,93 @@ int32_t UtilAngle512(int32_t x, int32_t y) {
   // atan covers the right half only; a vector to the left is half a turn on.
   if (x < 0) angle += 256;
   return angle < 0 ? angle + 512 : angle;
+}
+
+namespace {
+
+// Calls fn(i, c) for every one-byte character of text (two-byte ones are
+// passed over whole) until fn returns false.
+template <typename Fn>
+void OneByteWalk(const char* text, Fn fn) {
+  for (int i = 0; text[i]; ++i) {
+    if (IsWide(uint8_t(text[i]))) {
+      if (!text[i + 1]) return;
+      ++i;
+    } else if (!fn(i, text[i])) {
+      return;
+    }
+  }
+}
+
+// Calls at(i) for every one-byte separator outside quotes and brackets;
+// stops when at returns false.
+template <typename At>
+void QuotedWalk(const char* text, char separator, const char* openers, const char* closers, At at) {
+  bool quoted = false;
+  int depth = 0;
+  OneByteWalk(text, [&](int i, char c) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && InSet(openers, c)) {
+      ++depth;
+    } else if (!quoted && InSet(closers, c)) {
+      if (depth > 0) --depth;
+    } else if (!quoted && depth == 0 && c == separator) {
+      return at(i);
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+int UtilQuotedSeparatorCount(const char* text, char separator, const char* openers, const char* closers) {
+  int count = 0;
+  QuotedWalk(text, separator, openers, closers, [&](int) { return ++count, true; });
+  return count;
+}
+
+int UtilQuotedFieldGet(char* dest, int capacity, const char* text, int n, char separator, const char* openers,
+                       const char* closers) {
+  if (capacity <= 0 || n < 0) return 0;
+  int start = n == 0 ? 0 : -1, end = -1, seen = 0;
+  QuotedWalk(text, separator, openers, closers, [&](int i) {
+    ++seen;
+    if (seen == n) start = i + 1;
+    if (seen == n + 1) {
+      end = i;
+      return false;
+    }
+    return true;
+  });
+  if (start < 0) return 0;
+  if (end < 0) end = int(std::strlen(text));
+  int length = UtilCharacterCut(text + start, end - start, capacity - 1);
+  std::memcpy(dest, text + start, size_t(length));
+  dest[length] = 0;
+  return length + 1;
+}
+
+int UtilBalancedEnd(const char* text, const char* openers, const char* closers) {
+  int depth = 0, end = -1;
+  OneByteWalk(text, [&](int i, char c) {
+    if (InSet(openers, c)) {
+      ++depth;
+    } else if (depth > 0 && InSet(closers, c) && --depth == 0) {
+      end = i + 1;
+      return false;
+    }
+    return true;
+  });
+  return end;
+}
+
+int UtilCharacterCut(const char* text, int length, int limit) {
+  int at = 0;
+  while (at < length) {
+    int size = IsWide(uint8_t(text[at])) ? 2 : 1;
+    if (at + size > limit) break;
+    at += size;
+  }
+  return at < length ? at : length;
 }

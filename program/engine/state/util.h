@@ -47,6 +47,10 @@ void UtilUpperCase(char* text);
 // Lower-cases A-Z byte by byte.
 void UtilLowerCase(char* text);
 
+// The largest number of bytes, at most limit, of the first length bytes of
+// text that ends between characters.
+int UtilCharacterCut(const char* text, int length, int limit);
+
 // 1 for a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC), else 0.
 int UtilLeadByteIs(uint8_t c);
 
@@ -107,3 +111,15 @@ uint32_t UtilAndNot(uint32_t a, uint32_t b);
 uint32_t UtilGcd(int32_t a, int32_t b);
 uint32_t UtilNextPowerOfTwo(uint32_t v);
 int32_t UtilAngle512(int32_t x, int32_t y);
+
+// Quoted fields: separators count only outside double quotes and outside
+// bracket pairs, an opener being a byte of openers and a closer a byte of
+// closers (nesting counted across all pairs); two-byte characters are passed
+// over whole. The number of such separators; field n by the same rule into
+// dest of capacity bytes (bytes copied + 1, or 0 and dest untouched when
+// there are fewer fields); the index after the closer that balances the
+// first opener (-1 when there is none or it is not balanced).
+int UtilQuotedSeparatorCount(const char* text, char separator, const char* openers, const char* closers);
+int UtilQuotedFieldGet(char* dest, int capacity, const char* text, int n, char separator, const char* openers,
+                       const char* closers);
+int UtilBalancedEnd(const char* text, const char* openers, const char* closers);

@@ -218,3 +218,25 @@ TEST(UtilMath, SmallMath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilQuotedFields, SeparatorsInsideQuotesAndBracketsDoNotCount) {
+  const char* text = "a,\"b,c\",f(x,y),[1,(2]),z";
+  EXPECT_EQ(UtilQuotedSeparatorCount(text, ',', "([", ")]"), 4);
+  char field[32];
+  const std::pair<int, const char*> fields[] = {{0, "a"}, {1, "\"b,c\""}, {2, "f(x,y)"}, {3, "[1,(2])"}, {4, "z"}};
+  for (auto& [n, want] : fields) {
+    EXPECT_EQ(UtilQuotedFieldGet(field, sizeof field, text, n, ',', "([", ")]"), int(std::strlen(want)) + 1);
+    EXPECT_STREQ(field, want) << n;
+  }
+  std::strcpy(field, "untouched");
+  EXPECT_EQ(UtilQuotedFieldGet(field, sizeof field, text, 5, ',', "([", ")]"), 0);
+  EXPECT_STREQ(field, "untouched");
+  EXPECT_EQ(UtilQuotedFieldGet(field, 3, "abcdef", 0, ',', "", ""), 3) << "cut to the destination";
+  EXPECT_EQ(UtilBalancedEnd("x(a(b)c)d", "(", ")"), 8);
+  EXPECT_EQ(UtilBalancedEnd("x(a(b)", "(", ")"), -1);
+  EXPECT_EQ(UtilBalancedEnd("none", "(", ")"), -1);
+}
+
+}  // namespace
