@@ -42,6 +42,16 @@ TEST(IniCommands, AStringWrittenQuotedReadsBackWithoutItsQuotes) {
   EXPECT_TRUE(HasTrace(t.kuv, 0, SJ("get_private_profile_string はstring型を指定していません。")));
 }
 
+TEST(IniCommands, OnlyValuesOfMoreThan4090BytesAreWrittenWithoutQuotes) {
+  const std::string at(4090, 'q'), over(4091, 'w');
+  MainTask t(Lines({"strcpy $s0, \"long.ini\", -1", "set_ini_string \"S\", \"at\", \"" + at + "\", $s0",
+                    "set_ini_string \"S\", \"over\", \"" + over + "\", $s0"}));
+  t.Frame();
+  const std::string ini = ReadFile(t, "LONG.INI");
+  EXPECT_NE(ini.find("at=\"" + at + "\""), std::string::npos);
+  EXPECT_NE(ini.find("over=" + over + "\r\n"), std::string::npos);
+}
+
 TEST(IniCommands, TheReaderFindsItsSectionWithCaseAndItsKeyAsAPartOfTheName) {
   MainTask t(Lines({
       "strcpy $s0, \"game.ini\", -1",
