@@ -11,6 +11,10 @@ void RegisterUtilityTimeCommands(CommandTable& table);
 void RegisterUtilityStateCommands(CommandTable& table);
 void RegisterThreadCommands(CommandTable& table);
 void RegisterMessageCommands(CommandTable& table);
+void RegisterCalcCommands(CommandTable& table);
+void RegisterUtilityStringCommands(CommandTable& table);
+void RegisterUtilityIniCommands(CommandTable& table);
+void RegisterUtilityDataFileCommands(CommandTable& table);
 
 namespace {
 
@@ -22,6 +26,10 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityStateCommands(table);
   RegisterThreadCommands(table);
   RegisterMessageCommands(table);
+  RegisterCalcCommands(table);
+  RegisterUtilityStringCommands(table);
+  RegisterUtilityIniCommands(table);
+  RegisterUtilityDataFileCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

@@ -68,24 +68,6 @@ std::string Field(const std::string& text, int n) {
   return buf;
 }
 
-// Reads a file that the platform opens (search folders, then the base
-// folder) whole; false when it does not open or cannot be read.
-bool ReadPlatformFile(const char* name, std::string* out) {
-  FileWindow window{};
-  KuvFile h = Kuv().KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return false;
-  bool ok = false;
-  try {
-    out->assign(window.size, '\0');
-    uint32_t got = 0;
-    ok = host::SetFilePointer(h, window.start, host::kFileBegin) >= 0 &&
-         host::ReadFile(h, out->data(), window.size, &got) && got == window.size;
-  } catch (const std::bad_alloc&) {
-  }
-  host::CloseHandle(h);
-  return ok;
-}
-
 class MessageBoxScope {
  public:
   explicit MessageBoxScope(const std::function<int(const host::MessageBoxRequest&)>& hook) : set_(bool(hook)) {
@@ -159,7 +141,7 @@ void AdvApplySwitches(const std::string& line, StartupParams* p) {
 void AdvSystemIniRead(const StartupEnvironment& e) {
   StartupSettings& s = AdvStartupSettings();
   std::string text;
-  if (!ReadPlatformFile("System.ini", &text)) text.clear();
+  if (!AdvPlatformFileRead("System.ini", &text)) text.clear();
   std::string product = host::IniGetStringFromText(text, "initialize", "PRODUCT_NAME", "");
   if (!product.empty()) AdvCopyField(s.productName, sizeof s.productName, TrimBlanks(product));
   std::string company = host::IniGetStringFromText(text, "initialize", "COMPANY_NAME", "");

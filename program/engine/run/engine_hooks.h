@@ -95,12 +95,14 @@
   HOOK(followersClear, void, (GameContext * ctx), "AdvGraphicFollowersClear", 0)
 
 // Action engine: end the actions of every list, the per-frame update, the
-// sync test (a list runs in sync mode), the release.
-#define ADV_ACTION_HOOKS(HOOK)                                         \
-  HOOK(uninitAll, void, (GameContext * ctx), "AdvActionUninitAll", 0) \
-  HOOK(update, void, (GameContext * ctx), "AdvActionUpdate", 0)       \
-  HOOK(syncIs, int, (GameContext * ctx), "AdvActionSyncIs", 0)        \
-  HOOK(release, void, (GameContext * ctx), "AdvActionRelease", 0)
+// sync test (a list runs in sync mode), the release, and the easing curve of
+// a type as a value from 0 to 1 for now in 0..max.
+#define ADV_ACTION_HOOKS(HOOK)                                                    \
+  HOOK(uninitAll, void, (GameContext * ctx), "AdvActionUninitAll", 0)            \
+  HOOK(update, void, (GameContext * ctx), "AdvActionUpdate", 0)                  \
+  HOOK(syncIs, int, (GameContext * ctx), "AdvActionSyncIs", 0)                   \
+  HOOK(release, void, (GameContext * ctx), "AdvActionRelease", 0)                \
+  HOOK(easingValue, float, (int32_t type, int32_t now, int32_t max), "easing", 0)
 
 // .ani players.
 #define ADV_ANIM_HOOKS(HOOK)                                   \

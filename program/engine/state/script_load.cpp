@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/bytes.h"
 #include "host/file.h"
@@ -151,4 +152,20 @@ bool AdvLabelGet(const GameContext* ctx, int32_t n, uint32_t* offset) {
   if (uint64_t(ctx->cursor.codeBase) + value > ctx->cursor.size) return false;
   *offset = value;
   return true;
+}
+
+bool AdvPlatformFileRead(const char* name, std::string* out) {
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(name, &window);
+  if (h == KUV_INVALID_FILE) return false;
+  bool ok = false;
+  try {
+    out->assign(window.size, '\0');
+    uint32_t got = 0;
+    ok = host::SetFilePointer(h, window.start, host::kFileBegin) >= 0 &&
+         host::ReadFile(h, out->data(), window.size, &got) && got == window.size;
+  } catch (const std::bad_alloc&) {
+  }
+  host::CloseHandle(h);
+  return ok;
 }

@@ -1,6 +1,8 @@
 // Loading of Script.src and its four side tables through the platform's file
 // layer (loose files or .pac entries).
 #pragma once
+#include <string>
+
 #include "program/engine/state/game_state.h"
 
 // Loads Script.src and File.dat, Text.dat, Mem.dat, Point.dat in this order.
@@ -19,6 +21,11 @@ const char* AdvScriptDataCheck();
 // The 32-bit word at offset in the data of a file that the platform opens;
 // false when it does not open or is too short. *size gets the data's size.
 bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size = nullptr);
+
+// Reads the data of a file that the platform opens (search folders and
+// archives, then the base folder) whole; false when it does not open or
+// cannot be read.
+bool AdvPlatformFileRead(const char* name, std::string* out);
 
 // The count of a side table's header, refused (false) when the table does
 // not open or cannot hold that many units of unitSize bytes.

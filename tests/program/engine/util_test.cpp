@@ -133,3 +133,110 @@ TEST(UtilFileKind, FilesFoldersAndPatterns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilPaths, AbsoluteExtensionFolderAndName) {
+  EXPECT_EQ(UtilAbsolutePathIs("C:\\a"), 1);
+  EXPECT_EQ(UtilAbsolutePathIs("\\\\server\\x"), 1);
+  EXPECT_EQ(UtilAbsolutePathIs("C:a"), 0);
+  EXPECT_EQ(UtilAbsolutePathIs("a\\b"), 0);
+  EXPECT_EQ(UtilExtensionIs("save\\A.Ini", "INI"), 1);
+  EXPECT_EQ(UtilExtensionIs("a.ini.bak", "ini"), 0);
+  EXPECT_EQ(UtilExtensionIs("noext", ""), 0);
+  // "ソ" ends in 0x5C: no separator.
+  const std::string path = "C:\\" + SJ("ソ") + "\\f.txt";
+  char part[260];
+  EXPECT_EQ(UtilPathFolder(part, path.c_str()), 1);
+  EXPECT_EQ(std::string(part), "C:\\" + SJ("ソ") + "\\");
+  EXPECT_EQ(UtilPathName(part, path.c_str()), 1);
+  EXPECT_STREQ(part, "f.txt");
+  EXPECT_EQ(UtilPathName(part, (SJ("ソ") + "x").c_str()), 1);
+  EXPECT_EQ(std::string(part), SJ("ソ") + "x");
+  const std::string tooLong(260, 'a');
+  EXPECT_EQ(UtilPathName(part, tooLong.c_str()), 0);
+  EXPECT_STREQ(part, "");
+  EXPECT_FALSE(UtilProgramFolder().empty());
+}
+
+TEST(UtilPaths, CreateFolderPathMakesEachLevelAndAcceptsExistingOnes) {
+  TempFolder dir;
+  const std::string deep = dir.path() + "\\a\\" + SJ("ソ") + "\\c";
+  EXPECT_EQ(UtilCreateFolderPath(deep.c_str()), 1);
+  EXPECT_EQ(UtilFileKind(deep.c_str()), 2);
+  EXPECT_EQ(UtilCreateFolderPath((deep + "\\").c_str()), 1) << "existing levels are accepted";
+  std::ofstream(dir.path() + "/file") << "x";
+  EXPECT_EQ(UtilCreateFolderPath((dir.path() + "\\file\\sub").c_str()), 0);
+  EXPECT_EQ(UtilCreateFolderPath(std::string(300, 'a').c_str()), 0);
+}
+
+TEST(UtilText, CaseFullWidthBitsAndBytes) {
+  std::string text = "ab" + SJ("ソ") + "c\x82" "a";
+  UtilUpperCase(text.data());
+  EXPECT_EQ(text, "AB" + SJ("ソ") + "C\x82" "a") << "second bytes stay";
+  UtilLowerCase(text.data());
+  EXPECT_EQ(text, "ab" + SJ("ソ") + "c\x82" "a");
+  EXPECT_EQ(UtilFullWidthNumber(-10), SJ("－１０"));
+  EXPECT_EQ(UtilBitsText(0x80000005u), "10000000000000000000000000000101");
+  EXPECT_EQ(UtilLeadByteIs(0x81), 1);
+  EXPECT_EQ(UtilLeadByteIs(0xA0), 0);
+  EXPECT_EQ(UtilLeadByteIs(0xFC), 1);
+  char buffer[] = "a,b,,c";
+  EXPECT_EQ(UtilByteFind(buffer, 6, ','), 1);
+  EXPECT_EQ(UtilByteFindLast(buffer, 6, ','), 4);
+  EXPECT_EQ(UtilByteFind(buffer, 6, 'x'), -1);
+  char out[8] = {};
+  EXPECT_EQ(UtilByteRemove(out, buffer, 6, ','), 3);
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(UtilSetCount(buffer, 6, ",c"), 4);
+  EXPECT_EQ(UtilSetFind(buffer, 6, "bc"), 2);
+  std::memset(out, 0, sizeof out);
+  EXPECT_EQ(UtilSetRemove(out, buffer, 6, "a,"), 2);
+  EXPECT_STREQ(out, "bc");
+  EXPECT_EQ(UtilByteReplace(buffer, 6, ',', ';'), 3);
+  EXPECT_STREQ(buffer, "a;b;;c");
+  EXPECT_EQ(UtilReplaceAll("aXbXX", "X", "yz"), "ayzbyzyz");
+  EXPECT_EQ(UtilReplaceAll("abc", "", "q"), "abc");
+  EXPECT_EQ(UtilFindLast("abcabc", "bc"), 4);
+  EXPECT_EQ(UtilBetween("f(a(b)c)d", '(', ')'), "a(b)c");
+  EXPECT_EQ(UtilBetween(")x(", '(', ')'), "");
+  EXPECT_EQ(UtilQuoted("k = \"v w\" \"x\""), "v w");
+  EXPECT_EQ(UtilQuoted("\"" + std::string(600, 'q') + "\"").size(), 511u);
+  EXPECT_EQ(UtilQuoted("\"open"), "");
+}
+
+TEST(UtilMath, SmallMath) {
+  EXPECT_EQ(UtilAndNot(0xFF, 0x0F), 0xF0u);
+  EXPECT_EQ(UtilGcd(12, -18), 6u);
+  EXPECT_EQ(UtilGcd(0, 0), 0u);
+  EXPECT_EQ(UtilGcd(INT32_MIN, 0), 0x80000000u);
+  const uint32_t pow2[][2] = {{0, 1}, {1, 1}, {3, 4}, {64, 64}, {65, 128}, {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
+  for (auto& p : pow2) EXPECT_EQ(UtilNextPowerOfTwo(p[0]), p[1]) << p[0];
+  const int32_t angles[][3] = {{0, 1, 128}, {0, -1, 384}, {0, 0, 384}, {1, 0, 0},
+                               {1, 1, 64},  {1, -1, 448}, {-1, 0, 256}, {-1, 1, 192}, {-1, -1, 320}};
+  for (auto& a : angles) EXPECT_EQ(UtilAngle512(a[0], a[1]), a[2]) << a[0] << "," << a[1];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UtilQuotedFields, SeparatorsInsideQuotesAndBracketsDoNotCount) {
+  const char* text = "a,\"b,c\",f(x,y),[1,(2]),z";
+  EXPECT_EQ(UtilQuotedSeparatorCount(text, ',', "([", ")]"), 4);
+  char field[32];
+  const std::pair<int, const char*> fields[] = {{0, "a"}, {1, "\"b,c\""}, {2, "f(x,y)"}, {3, "[1,(2])"}, {4, "z"}};
+  for (auto& [n, want] : fields) {
+    EXPECT_EQ(UtilQuotedFieldGet(field, sizeof field, text, n, ',', "([", ")]"), int(std::strlen(want)) + 1);
+    EXPECT_STREQ(field, want) << n;
+  }
+  std::strcpy(field, "untouched");
+  EXPECT_EQ(UtilQuotedFieldGet(field, sizeof field, text, 5, ',', "([", ")]"), 0);
+  EXPECT_STREQ(field, "untouched");
+  EXPECT_EQ(UtilQuotedFieldGet(field, 3, "abcdef", 0, ',', "", ""), 3) << "cut to the destination";
+  EXPECT_EQ(UtilBalancedEnd("x(a(b)c)d", "(", ")"), 8);
+  EXPECT_EQ(UtilBalancedEnd("x(a(b)", "(", ")"), -1);
+  EXPECT_EQ(UtilBalancedEnd("none", "(", ")"), -1);
+}
+
+}  // namespace

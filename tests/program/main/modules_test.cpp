@@ -27,7 +27,7 @@ const std::vector<std::string> kStandInsAllowed = {
     "sound.resetBlockClear",      "sound.voiceRead",        "select.release",          "graphic.dataLoad",
     "graphic.dataRelease",        "graphic.clearFrameChannels", "graphic.update",      "graphic.followersUpdate",
     "graphic.applyAll",           "graphic.reset",          "graphic.followersClear",  "action.uninitAll",
-    "action.update",              "action.syncIs",          "action.release",          "anim.update",
+    "action.update",              "action.syncIs",          "action.release",          "action.easingValue",          "anim.update",
     "anim.releaseAll",            "fx.reset",               "effect.update",           "effect.release",
     "playerName.close",           "system.allMosaicIs",
 };
@@ -41,6 +41,21 @@ TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
                         uint32_t(CMD_favsetmem)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+}
+
+TEST(Modules, TheCalcStringIniAndDataFileCommandsAreBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  for (uint32_t code = CMD_random; code <= CMD_calc_f64; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code :
+       {CMD_file_string_find, CMD_strcatf, CMD_strgetcf, CMD_string, CMD_strcpyf, CMD_wsprint, CMD_strreplace,
+        CMD_strlenf, CMD_open_file, CMD_read_file, CMD_close_file, CMD_set_file_pointer, CMD_file_string,
+        CMD_get_private_profile_string, CMD_get_ini_int, CMD_set_ini_string, CMD_set_ini_int, CMD_strslim,
+        CMD_strcut, CMD_strcpy, CMD_strcat, CMD_is_string_operand, CMD_get_char, CMD_strlen, CMD_strcmp_nocase,
+        CMD_substr, CMD_get_str_char, CMD_string_select, CMD_cat_str_char, CMD_str_indexof,
+        CMD_get_active_string_add_no})
+    EXPECT_NE(AdvCommandTable().Find(uint32_t(code)), AdvCommandNotBuilt) << std::hex << code;
 }
 
 TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
