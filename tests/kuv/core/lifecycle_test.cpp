@@ -230,8 +230,7 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
 TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
   EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
             (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime",
-                                      "soundInit", "soundUninit", "videoUpdate", "videoPause", "videoResume",
-                                      "videoEvents"}));
+                                      "videoUpdate", "videoPause", "videoResume", "videoEvents"}));
 }
 
 TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {
@@ -252,7 +251,7 @@ TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBu
   Start();
   KuvUninit();
   std::vector<std::string> lines = kuv::TraceLines(0);
-  for (const char* name : {"transitionInit", "soundInit", "transitionRelease", "soundUninit"})
+  for (const char* name : {"transitionInit", "transitionRelease"})
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(name) + " : not built"), 1) << name;
 }
 

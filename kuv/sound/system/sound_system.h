@@ -1,0 +1,25 @@
+// The sound family's place in the platform's start-up and tear-down: the
+// mixer and its output live from the sound start-up to the sound end.
+#pragma once
+
+#include "kuv/core/subsystems.h"
+#include "kuv/sound/mixer/mixer.h"
+#include "kuv/sound/mixer/output.h"
+
+namespace kuv::sound {
+
+// The output the next start-up uses (tests choose manual and pull the mix).
+void SetOutputMode(OutputMode mode);
+// The mixer and its output between start-up and end, else null.
+Mixer* TheMixer();
+Output* TheOutput();
+
+// 1 on success; no sound card is not a failure.
+int SoundStartUp();
+void SoundShutDown();
+
+}  // namespace kuv::sound
+
+namespace kuv {
+void InstallSoundSubsystems(Subsystems& s);
+}  // namespace kuv
