@@ -16,3 +16,6 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::IMGUI)
 # The GPU device: GL functions through libepoxy.
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::EPOXY)
+# Sound: libvorbisfile decodes Ogg Vorbis from memory.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::VORBISFILE)

@@ -113,6 +113,9 @@ VoiceId Mixer::Duplicate(VoiceId id) {
   Voice v;
   v.buffer = source->buffer;
   v.globalFocus = source->globalFocus;
+  v.volume = source->volume;
+  v.pan = source->pan;
+  v.frequency = source->frequency;
   return NewVoice(*impl_, std::move(v));
 }
 
@@ -153,6 +156,16 @@ bool Mixer::Lock(VoiceId id, uint32_t offset, uint32_t bytes, Region* out) {
 void Mixer::Unlock(VoiceId) {
   // Taking the lock orders the caller's writes before the next mix.
   std::lock_guard<std::mutex> lock(impl_->mutex);
+}
+
+bool Mixer::Peek(VoiceId id, uint32_t offset, void* dst, uint32_t bytes) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const Voice* v = impl_->Find(id);
+  if (!v || !v->buffer || !dst) return false;
+  const std::vector<uint8_t>& data = v->buffer->data;
+  if (offset > data.size() || bytes > data.size() - offset) return false;
+  std::memcpy(dst, data.data() + offset, bytes);
+  return true;
 }
 
 bool Mixer::Play(VoiceId id, bool loop) {

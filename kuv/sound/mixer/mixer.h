@@ -69,8 +69,8 @@ class Mixer {
   // 0 for an invalid format or a size that holds no whole frame. A voice
   // without global focus is muted while the focus is away.
   VoiceId Create(const PcmFormat& format, uint32_t bytes, bool globalFocus = true);
-  // A new voice over the same data (shared, counted); its own cursor,
-  // volume, pan and frequency start from the defaults.
+  // A new voice over the same data (shared, counted), stopped at 0, starting
+  // with the original's volume, pan and frequency; each keeps its own after.
   VoiceId Duplicate(VoiceId voice);
   // Stops (raising its stop notification) and frees the voice; the data goes
   // with the last voice that shares it.
@@ -82,6 +82,8 @@ class Mixer {
   // being played.
   bool Lock(VoiceId voice, uint32_t offset, uint32_t bytes, Region* out);
   void Unlock(VoiceId voice);
+  // Copies bytes of the buffer from offset (they must lie inside it).
+  bool Peek(VoiceId voice, uint32_t offset, void* dst, uint32_t bytes) const;
 
   bool Play(VoiceId voice, bool loop);
   bool Stop(VoiceId voice);

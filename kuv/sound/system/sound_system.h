@@ -1,5 +1,6 @@
 // The sound family's place in the platform's start-up and tear-down: the
-// mixer and its output live from the sound start-up to the sound end.
+// sound state with its mixer, the mixer's output and the sound thread live
+// from the sound start-up to the sound end.
 #pragma once
 
 #include "kuv/core/subsystems.h"
@@ -10,9 +11,14 @@ namespace kuv::sound {
 
 // The output the next start-up uses (tests choose manual and pull the mix).
 void SetOutputMode(OutputMode mode);
+// Makes the next sound thread fail its start (tests of the start-up box).
+void FailNextSoundThread(bool fail);
 // The mixer and its output between start-up and end, else null.
 Mixer* TheMixer();
 Output* TheOutput();
+// Returns once the sound thread has finished a step that began after this
+// call (events pulled so far are handled); false when there is no thread.
+bool SoundThreadSync();
 
 // 1 on success; no sound card is not a failure.
 int SoundStartUp();
