@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kuv/core/debug/trace.h"
+#include "kuv/sound/channel/sound_core.h"
 #include "kuv/sound/channel/volume_law.h"
 #include "kuv/sound/mixer/mixer.h"
 #include "tests/kuv/sound/sound_fixture.h"
@@ -217,6 +218,46 @@ TEST_F(SoundTest, PostedCommandsReturnAsSoonAsTheThreadTakesThem) {
   EXPECT_LT(ms[ms.size() / 2], 5.0) << "woken, not waiting for the 10 ms step";
   EXPECT_EQ(KuvSoundStop(h), 1);
   EXPECT_EQ(KuvSoundGetState(h), -1) << "a stopped music stream is closed";
+}
+
+TEST_F(SoundTest, MusicFadesInOnTheFrameTimeAndAPausedStreamKeepsItsPlace) {
+  const std::vector<int16_t> src = std::vector<int16_t>(2 * 44100, 20000);
+  Write("m.wav", Wav(44100, 2, 16, Pcm16(src)));
+  const SoundHandle h = KuvSoundLoad("m.wav", 3, nullptr);
+  ASSERT_EQ(KuvSoundPlayFade(h, 1, 100), 1);
+  EXPECT_EQ(KuvSoundGetState(h), 1);
+  Frame(50);
+  const std::vector<int16_t> half = Pull(64);
+  EXPECT_EQ(half[2 * 40], static_cast<int16_t>(__builtin_lrintf(20000 * GainOf(-602))));
+  Frame(50);
+  EXPECT_EQ(KuvSoundGetState(h), 0);
+  EXPECT_EQ(Pull(1)[0], 20000);
+
+  ASSERT_EQ(KuvSoundPause(h, 1, 0), 1);
+  Frame(1);
+  Pull(1000);  // nothing moves while paused; the stop notification is handled
+  EXPECT_EQ(KuvSoundGetStatus(0), 5);
+  EXPECT_EQ(KuvSoundGetParam(0, 12), 1);
+  EXPECT_EQ(KuvSoundGetParam(0, 7), 1) << "a paused stream stays loaded";
+  const int cursor = KuvSoundGetParam(0, 22);
+  EXPECT_EQ(KuvSoundGetParam(0, 6), cursor);
+  ASSERT_EQ(KuvSoundPause(h, 0, 0), 1);
+  Frame(1);
+  EXPECT_EQ(Pull(1)[0], 20000) << "resumed at full volume";
+  EXPECT_EQ(KuvSoundGetParam(0, 6), cursor + 4);
+}
+
+TEST(SoundNameTest, NamesAreCutToThirtyOneBytesAtACharacterBoundary) {
+  kuv::sound::SoundChannel c;
+  const std::string kana = "\x82\xA0";  // one double-byte character
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += kana;
+  kuv::sound::CopyName(c, name.c_str());
+  EXPECT_EQ(std::strlen(c.name), 30u);
+  kuv::sound::CopyName(c, ("a" + name).c_str());
+  EXPECT_EQ(std::strlen(c.name), 31u);
+  kuv::sound::CopyName(c, "short.ogg");
+  EXPECT_STREQ(c.name, "short.ogg");
 }
 
 TEST_F(SoundTest, VoiceSpeedIsKeptClamped) {

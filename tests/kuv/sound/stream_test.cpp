@@ -221,6 +221,15 @@ TEST_F(StreamTest, OggMonoAndStereoStaticAndStreamedAlsoFromAnArchive) {
     EXPECT_TRUE(std::any_of(streamed.begin(), streamed.end(), [](int16_t v) { return std::abs(v) > 1000; }));
     KuvSoundRelease(m);
   }
+  // Into a reserved music channel.
+  const SoundHandle reserved = KuvSoundLoadSetReserved(0, 3);
+  ASSERT_EQ(KuvSoundOggCreate("mono.ogg", reserved, nullptr), 1);
+  EXPECT_EQ(KuvSoundGetParam(0, 7), 1);
+  EXPECT_EQ(KuvSoundGetParam(0, 10), 1);
+  EXPECT_EQ(KuvSoundGetParam(0, 14), 3);
+  EXPECT_EQ(KuvSoundOggCreate("mono.ogg", reserved, nullptr), 0) << "already loaded";
+  KuvSoundRelease(reserved);
+
   Write("broken.ogg", "OggS not really");
   EXPECT_EQ(KuvSoundLoad("broken.ogg", 1, nullptr), 0u);
   EXPECT_EQ(KuvSoundLoad("missing.ogg", 1, nullptr), 0u);
