@@ -34,9 +34,10 @@ const std::string& Folder() {
 const std::string& OggFile() {
   static const std::string bytes = [] {
     const std::string path = Folder() + "/music.ogg";
-    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' "
-                            "-f lavfi -i 'anoisesrc=d=60:a=0.1' -filter_complex amerge -ar 44100 -c:a libvorbis '" +
-                            path + "'";
+    const std::string cmd =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=60' "
+        "-f lavfi -i 'anoisesrc=d=60:a=0.1' -filter_complex amerge -ar 44100 -c:a libvorbis '" +
+        path + "'";
     if (std::system(cmd.c_str()) != 0) return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -118,9 +119,10 @@ void PlayShare() {
   const double cpu0 = CpuMs(), wall0 = host::NowMs();
   host::SleepMs(3000);
   const double share = (CpuMs() - cpu0) / (host::NowMs() - wall0) * 100.0;
-  std::printf("  one music stream and 16 effects in real time: %.2f%% of one core "
-              "(sound thread, mixing callback and SDL's dummy device together)\n",
-              share);
+  std::printf(
+      "  one music stream and 16 effects in real time: %.2f%% of one core "
+      "(sound thread, mixing callback and SDL's dummy device together)\n",
+      share);
   KuvUninit();
 }
 

@@ -6,32 +6,17 @@ namespace kuv {
 
 namespace {
 
-void NotBuilt() {
-  static std::atomic<bool> traced{false};
-  if (!traced.exchange(true)) KuvDebugPrintf(0, "", "button sound : not built");
-}
+KuvHandle Load(const char* name, int type) { return KuvSoundLoad(name, type, nullptr); }
 
-KuvHandle NoLoad(const char*, int) {
-  NotBuilt();
-  return 0;
-}
-KuvHandle NoCopy(KuvHandle, int) {
-  NotBuilt();
-  return 0;
-}
-int NoPlay(KuvHandle, int) { return 0; }
-int NotPlaying(KuvHandle) { return 0; }
-int NoRelease(KuvHandle) { return 0; }
+// The sound family's exports.
+constexpr ButtonSoundOps kSoundExports = {Load, KuvSoundCopy, KuvSoundPlay, KuvSoundPlayIs, KuvSoundRelease};
 
-// The sound family's exports take this table's place once they exist.
-constexpr ButtonSoundOps kNoSound = {NoLoad, NoCopy, NoPlay, NotPlaying, NoRelease};
-
-std::atomic<const ButtonSoundOps*> g_ops{&kNoSound};
+std::atomic<const ButtonSoundOps*> g_ops{&kSoundExports};
 
 }  // namespace
 
 const ButtonSoundOps& ButtonSound() { return *g_ops.load(); }
 
-void test::SetButtonSound(const ButtonSoundOps* ops) { g_ops.store(ops ? ops : &kNoSound); }
+void test::SetButtonSound(const ButtonSoundOps* ops) { g_ops.store(ops ? ops : &kSoundExports); }
 
 }  // namespace kuv

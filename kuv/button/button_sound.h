@@ -1,7 +1,6 @@
 // The sound calls of button groups, through one table so that the group
-// logic does not depend on how the sounds are played. The default table is
-// the stand-in of the sound family: nothing loads and nothing plays, so a
-// missing sound plays nothing and a click reports in the next update.
+// logic does not depend on how the sounds are played (tests put a double in
+// its place). The default table is the sound family's exports.
 #pragma once
 #include "kuv/include/kuv.h"
 

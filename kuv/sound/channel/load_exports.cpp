@@ -77,11 +77,18 @@ SoundHandle Load(const char* name, int type, const SoundLoopRecord* loop, int ki
 
 int ReleaseKind(int type) {
   switch (type) {
-    case 1: return 3;
-    case 2: return 7;
-    case 3: return 2;
-    case 4: case 5: case 6: return type;
-    default: return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 7;
+    case 3:
+      return 2;
+    case 4:
+    case 5:
+    case 6:
+      return type;
+    default:
+      return 1;
   }
 }
 

@@ -31,20 +31,34 @@ SoundChannel* ChannelOf(SoundCore& s, SoundHandle h) {
 
 int LoadKind(int type) {
   switch (type) {
-    case 3: return 2;
-    case 4: case 5: case 6: return type;
-    case 2: return 7;
-    default: return 3;
+    case 3:
+      return 2;
+    case 4:
+    case 5:
+    case 6:
+      return type;
+    case 2:
+      return 7;
+    default:
+      return 3;
   }
 }
 
 int CountKind(int type) {
   switch (type) {
-    case 1: case 7: return 3;
-    case 2: return 7;
-    case 3: return 2;
-    case 4: case 5: case 6: return type;
-    default: return 1;
+    case 1:
+    case 7:
+      return 3;
+    case 2:
+      return 7;
+    case 3:
+      return 2;
+    case 4:
+    case 5:
+    case 6:
+      return type;
+    default:
+      return 1;
   }
 }
 

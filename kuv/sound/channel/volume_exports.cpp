@@ -22,31 +22,56 @@ bool CommandPending(int command) {
 int Param(SoundCore& s, const SoundChannel& c, int n) {
   const bool live = c.loaded && c.playing;
   switch (n) {
-    case 0: return static_cast<int>(c.start);
-    case 1: return static_cast<int>(c.loopStart);
-    case 2: return static_cast<int>(c.end);
-    case 3: return static_cast<int>(c.readPosition);
-    case 4: return static_cast<int>(c.bufferBytes);
-    case 5: return live ? static_cast<int>(KuvtimeGetTime() - c.fadeStart) : -1;
-    case 6: return live ? static_cast<int>(s.mixer.Position(c.buffer)) : -1;
-    case 7: return c.loaded;
-    case 8: return c.playing;
-    case 9: return c.loop;
-    case 10: return c.isOgg;
-    case 11: return c.endReached;
-    case 12: return c.paused;
-    case 13: return c.command;
-    case 14: return c.type;
-    case 15: return c.fadeState;
-    case 16: return static_cast<int>(c.fadeTime);
-    case 17: return c.reserved;
-    case 18: return c.reserved || c.loaded || c.playing;
-    case 19: return c.source ? 1 : 0;
-    case 20: return static_cast<int>(c.fadeStart);
-    case 21: return c.volume;
-    case 22: return static_cast<int>(c.lastPlayCursor);
-    case 23: return static_cast<int>(c.playedPosition);
-    default: return 0;
+    case 0:
+      return static_cast<int>(c.start);
+    case 1:
+      return static_cast<int>(c.loopStart);
+    case 2:
+      return static_cast<int>(c.end);
+    case 3:
+      return static_cast<int>(c.readPosition);
+    case 4:
+      return static_cast<int>(c.bufferBytes);
+    case 5:
+      return live ? static_cast<int>(KuvtimeGetTime() - c.fadeStart) : -1;
+    case 6:
+      return live ? static_cast<int>(s.mixer.Position(c.buffer)) : -1;
+    case 7:
+      return c.loaded;
+    case 8:
+      return c.playing;
+    case 9:
+      return c.loop;
+    case 10:
+      return c.isOgg;
+    case 11:
+      return c.endReached;
+    case 12:
+      return c.paused;
+    case 13:
+      return c.command;
+    case 14:
+      return c.type;
+    case 15:
+      return c.fadeState;
+    case 16:
+      return static_cast<int>(c.fadeTime);
+    case 17:
+      return c.reserved;
+    case 18:
+      return c.reserved || c.loaded || c.playing;
+    case 19:
+      return c.source ? 1 : 0;
+    case 20:
+      return static_cast<int>(c.fadeStart);
+    case 21:
+      return c.volume;
+    case 22:
+      return static_cast<int>(c.lastPlayCursor);
+    case 23:
+      return static_cast<int>(c.playedPosition);
+    default:
+      return 0;
   }
 }
 
@@ -161,8 +186,8 @@ extern "C" int KuvGetSoundBufferFormat(SoundHandle handle, SoundWaveFormat* out)
   if (!c || !out) return 0;
   SoundLock lock(s->lock);
   if (!c->loaded || !s->mixer.Format(c->buffer, &f)) return 0;
-  *out = SoundWaveFormat{1, f.channels, f.rate, f.rate * f.BlockAlign(), static_cast<uint16_t>(f.BlockAlign()),
-                         f.bits, 0};
+  *out =
+      SoundWaveFormat{1, f.channels, f.rate, f.rate * f.BlockAlign(), static_cast<uint16_t>(f.BlockAlign()), f.bits, 0};
   return 1;
 }
 
@@ -225,8 +250,6 @@ extern "C" int KuvSoundGetParamByType(int type, int index, int n) {
   return Param(*s, s->banks[kind][index], n);
 }
 
-extern "C" float KuvSetVoiceSpeed(float speed) {
-  return g_voiceSpeed.exchange(std::clamp(speed, 0.0f, 200.0f));
-}
+extern "C" float KuvSetVoiceSpeed(float speed) { return g_voiceSpeed.exchange(std::clamp(speed, 0.0f, 200.0f)); }
 
 extern "C" float KuvGetVoiceSpeed(void) { return g_voiceSpeed.load(); }

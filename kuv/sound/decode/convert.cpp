@@ -74,8 +74,7 @@ uint32_t StreamConverter::Run(uint8_t* out, uint32_t frames, const PullBytes& pu
 }
 
 uint32_t StreamConverter::Convert(uint8_t* out, uint32_t frames, const PullBytes& pull) {
-  if (format_.bits == 16)
-    return format_.channels == 2 ? Run<16, 2>(out, frames, pull) : Run<16, 1>(out, frames, pull);
+  if (format_.bits == 16) return format_.channels == 2 ? Run<16, 2>(out, frames, pull) : Run<16, 1>(out, frames, pull);
   return format_.channels == 2 ? Run<8, 2>(out, frames, pull) : Run<8, 1>(out, frames, pull);
 }
 

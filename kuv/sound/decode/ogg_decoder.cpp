@@ -26,10 +26,17 @@ int MemorySeek(void* source, ogg_int64_t offset, int origin) {
   auto* m = static_cast<OggMemory*>(source);
   int64_t base;
   switch (origin) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<int64_t>(m->position); break;
-    case SEEK_END: base = static_cast<int64_t>(m->size); break;
-    default: return -1;
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = static_cast<int64_t>(m->position);
+      break;
+    case SEEK_END:
+      base = static_cast<int64_t>(m->size);
+      break;
+    default:
+      return -1;
   }
   if ((offset > 0 && base > INT64_MAX - offset)) return -1;
   const int64_t target = base + offset;
@@ -74,8 +81,10 @@ bool OggOpen(OggDecoder* d, uint8_t* data, uint64_t size) {
 
 void OggClose(OggDecoder* d) {
   if (!d) return;
-  if (d->open) ov_clear(&d->file);  // closes the memory source
-  else MemoryClose(&d->memory);
+  if (d->open)
+    ov_clear(&d->file);  // closes the memory source
+  else
+    MemoryClose(&d->memory);
   KuvMemoryFree(d);
 }
 

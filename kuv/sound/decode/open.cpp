@@ -15,8 +15,7 @@ constexpr uint32_t kSequentialScan = 0x08000000u;
 constexpr PcmFormat kStreamFormat{kOutputRate, 2, 16};
 
 KuvFile OpenForRead(const char* name, FileWindow* window) {
-  return KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kSequentialScan,
-                         window);
+  return KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kSequentialScan, window);
 }
 
 ReadAt FileReader(KuvFile f) {

@@ -24,7 +24,8 @@ std::unique_ptr<SoundSource> SoundSource::FromFile(KuvFile file, uint32_t base, 
 std::unique_ptr<SoundSource> SoundSource::FromOgg(OggDecoder* decoder) {
   std::unique_ptr<SoundSource> s(new SoundSource);
   s->ogg_ = decoder;
-  s->format_ = PcmFormat{static_cast<uint32_t>(decoder->info->rate), static_cast<uint16_t>(decoder->info->channels), 16};
+  s->format_ =
+      PcmFormat{static_cast<uint32_t>(decoder->info->rate), static_cast<uint16_t>(decoder->info->channels), 16};
   s->converter_.Reset(s->format_);
   return s;
 }

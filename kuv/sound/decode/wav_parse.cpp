@@ -29,8 +29,8 @@ bool ReadFormat(const uint8_t* f, uint32_t size, WavInfo* out) {
   p.bits = U16(f + 14);
   if (!p.Valid() || U16(f + 12) != p.BlockAlign()) return false;
   out->format = p;
-  out->wave = SoundWaveFormat{kTagPcm, p.channels, p.rate, p.rate * p.BlockAlign(),
-                              static_cast<uint16_t>(p.BlockAlign()), p.bits, 0};
+  out->wave = SoundWaveFormat{
+      kTagPcm, p.channels, p.rate, p.rate * p.BlockAlign(), static_cast<uint16_t>(p.BlockAlign()), p.bits, 0};
   return true;
 }
 

@@ -83,11 +83,15 @@ void Mixer::Impl::MixVoice(VoiceId id, Voice& v, uint32_t frames) {
   }
   const PcmFormat& f = v.buffer->format;
   if (f.bits == 16) {
-    if (f.channels == 2) MixBufferVoice<16, 2>(*this, id, v, frames);
-    else MixBufferVoice<16, 1>(*this, id, v, frames);
+    if (f.channels == 2)
+      MixBufferVoice<16, 2>(*this, id, v, frames);
+    else
+      MixBufferVoice<16, 1>(*this, id, v, frames);
   } else {
-    if (f.channels == 2) MixBufferVoice<8, 2>(*this, id, v, frames);
-    else MixBufferVoice<8, 1>(*this, id, v, frames);
+    if (f.channels == 2)
+      MixBufferVoice<8, 2>(*this, id, v, frames);
+    else
+      MixBufferVoice<8, 1>(*this, id, v, frames);
   }
 }
 

@@ -53,8 +53,7 @@ const Voice* Mixer::Impl::Find(VoiceId id) const { return const_cast<Impl*>(this
 void Mixer::Impl::StopVoice(VoiceId id, Voice& v, uint64_t frame, std::vector<MixEvent>& out) {
   if (!v.playing) return;
   v.playing = false;
-  if (v.notify && v.stopIndex >= 0)
-    out.push_back(MixEvent{MixEvent::kStop, id, v.cookie, v.stopIndex, frame});
+  if (v.notify && v.stopIndex >= 0) out.push_back(MixEvent{MixEvent::kStop, id, v.cookie, v.stopIndex, frame});
 }
 
 void Mixer::Impl::Post(const std::vector<MixEvent>& list) {

@@ -76,8 +76,8 @@ inline VoiceId IdOf(size_t index, uint16_t generation) {
 // The first notification at or after the cursor's frame.
 inline void SeekNotes(Voice& v) {
   const uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
-  v.nextNote = static_cast<size_t>(std::lower_bound(v.noteFrames.begin(), v.noteFrames.end(), frame) -
-                                   v.noteFrames.begin());
+  v.nextNote =
+      static_cast<size_t>(std::lower_bound(v.noteFrames.begin(), v.noteFrames.end(), frame) - v.noteFrames.begin());
 }
 
 // The mixing loop of a buffer voice in one sample format.

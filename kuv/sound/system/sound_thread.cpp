@@ -29,9 +29,7 @@ void Silence(SoundCore& s, SoundChannel& c) {
   s.mixer.Unlock(c.buffer);
 }
 
-void PlayBuffer(SoundCore& s, SoundChannel& c, int kind) {
-  s.mixer.Play(c.buffer, c.loop || Streamed(kind));
-}
+void PlayBuffer(SoundCore& s, SoundChannel& c, int kind) { s.mixer.Play(c.buffer, c.loop || Streamed(kind)); }
 
 void Play(SoundCore& s, SoundChannel& c, int kind) {
   if (Streamed(kind) && !c.source) {
@@ -94,7 +92,8 @@ void StepPlayedPosition(SoundCore& s, SoundChannel& c) {
   const int64_t at = s.mixer.Position(c.buffer);
   if (at < 0) return;
   const uint32_t cursor = static_cast<uint32_t>(at);
-  const uint32_t delta = cursor >= c.lastPlayCursor ? cursor - c.lastPlayCursor : c.bufferBytes - c.lastPlayCursor + cursor;
+  const uint32_t delta =
+      cursor >= c.lastPlayCursor ? cursor - c.lastPlayCursor : c.bufferBytes - c.lastPlayCursor + cursor;
   c.playedPosition += delta;
   if (c.playedPosition >= c.end) {
     if (c.loop && c.end > c.loopStart) {

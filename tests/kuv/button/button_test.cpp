@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "kuv/button/button_sound.h"
 #include "kuv/core/debug/trace.h"
 #include "kuv/core/system_core.h"
+#include "kuv/sound/system/sound_system.h"
 #include "tests/support/render_list_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -174,12 +177,36 @@ void PrintTo(const ClickRig& rig, std::ostream* os) { *os << rig.name; }
 
 KuvHandle FakeClick(FakeSounds& fake) { return fake.Make(300); }
 
-// Once the sound family exists, MixerClick puts the default sound calls
-// (its exports) back with kuv::test::SetButtonSound(nullptr), loads a 300 ms
-// sound of type 5 through them and returns it; MixerPlay pulls ms of frames
-// from the mixer.
-KuvHandle MixerClick(FakeSounds&) { return 0; }
-void MixerPlay(uint32_t) {}
+// MixerClick puts the default sound calls (the sound exports) back, turns
+// the mixer's output to manual, loads a 300 ms sound of type 5 through the
+// calls and returns it; MixerPlay pulls ms of frames from the mixer.
+KuvHandle MixerClick(FakeSounds&) {
+  kuv::test::SetButtonSound(nullptr);
+  static TempFolder folder("kuv_button_sound");
+  const uint32_t frames = 44100 * 3 / 10;
+  std::string wav = "RIFF";
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav += static_cast<char>(v >> (8 * i));
+  };
+  put(36 + frames * 4, 4);
+  wav += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(2, 2), put(44100, 4), put(176400, 4), put(4, 2), put(16, 2);
+  wav += "data";
+  put(frames * 4, 4);
+  wav.append(frames * 4, '\x10');
+  std::ofstream(folder / "click.wav", std::ios::binary) << wav;
+  kuv::sound::TheOutput()->Start(kuv::sound::TheMixer(), kuv::sound::OutputMode::kManual);
+  KuvSystemPathSet(folder.path().c_str());
+  return kuv::ButtonSound().load("click.wav", kuv::kButtonSoundType);
+}
+void MixerPlay(uint32_t ms) {
+  static uint64_t pulledMs = 0, pulledFrames = 0;
+  pulledMs += ms;
+  const uint32_t n = static_cast<uint32_t>(pulledMs * 44100 / 1000 - pulledFrames);
+  std::vector<int16_t> out(static_cast<size_t>(n) * 2);
+  kuv::sound::TheMixer()->Mix(out.data(), n);
+  pulledFrames += n;
+}
 
 class ButtonClickTest : public ButtonTest, public testing::WithParamInterface<ClickRig> {};
 
@@ -422,14 +449,11 @@ TEST_F(ButtonTest, CreateLoadsTheSoundsAndReleaseGivesEverythingBack) {
   KuvButtonRelease(quiet);
 }
 
-// Without the sound family nothing plays: a click reports in the next update.
-TEST_F(ButtonTest, WithoutSoundsAClickReportsInTheNextUpdate) {
+// Without its sound files nothing plays: a click reports in the next update.
+TEST_F(ButtonTest, WithoutSoundFilesAClickReportsInTheNextUpdate) {
   kuv::test::SetButtonSound(nullptr);
-  kuv::TraceClear();
   KuvHandle g = KuvButtonCreate("hover.ogg", "click.wav");
-  KuvButtonCreate("again.ogg", nullptr);
-  std::vector<std::string> lines = kuv::TraceLines(0);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("button sound : not built")), 1);
+  EXPECT_NE(g, 0u);
   KuvHandle a = Button(0);
   KuvButtonEntry(g, a);
   EXPECT_EQ(Update(g, 5, 5, kPushed), 0u);

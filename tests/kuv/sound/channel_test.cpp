@@ -20,12 +20,11 @@ TEST(VolumeLawTest, VolumesToAttenuation) {
     int master, volume, primary, want;
   };
   const Case cases[] = {
-      {0, 10000, 10000, -10000},     // a master of 0 is silence
-      {10000, 10000, 10000, 0},      // everything full
-      {10000, 5000, 10000, -602},    // (int)(2000 x log10(0.5))
-      {5000, 10000, 5000, -1204},
-      {10000, 10000, 30000, 0},      // a primary above 10000 attenuates nothing
-      {10000, 10000, -5, -10000},    // a negative one is silence, not log10 of it
+      {0, 10000, 10000, -10000},                             // a master of 0 is silence
+      {10000, 10000, 10000, 0},                              // everything full
+      {10000, 5000, 10000, -602},                            // (int)(2000 x log10(0.5))
+      {5000, 10000, 5000, -1204}, {10000, 10000, 30000, 0},  // a primary above 10000 attenuates nothing
+      {10000, 10000, -5, -10000},                            // a negative one is silence, not log10 of it
       {10000, 1, 10000, -8000},
   };
   for (const Case& c : cases)

@@ -9,8 +9,8 @@
 
 namespace {
 
-using kuv::sound::MixEvent;
 using kuv::sound::Mixer;
+using kuv::sound::MixEvent;
 using kuv::sound::PcmFormat;
 using kuv::sound::Region;
 using kuv::sound::VoiceId;
@@ -50,7 +50,8 @@ TEST(MixerTest, GoldenLevelsOfOneVoice) {
     int16_t left, right;
   };
   auto s16 = [](int16_t l, int16_t r) {
-    return std::vector<uint8_t>{uint8_t(l & 0xFF), uint8_t(uint16_t(l) >> 8), uint8_t(r & 0xFF), uint8_t(uint16_t(r) >> 8)};
+    return std::vector<uint8_t>{uint8_t(l & 0xFF), uint8_t(uint16_t(l) >> 8), uint8_t(r & 0xFF),
+                                uint8_t(uint16_t(r) >> 8)};
   };
   const Case cases[] = {
       {"full", kStereo16, s16(16000, -16000), 0, 0, 16000, -16000},

@@ -3,8 +3,6 @@
 // frame time stamp on the test clock. Sound files are made at test time.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "kuv/include/kuv.h"
 #include "kuv/sound/system/sound_system.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/kuvpack/pacwriter.h"
 
 namespace sound_test {
@@ -47,9 +46,9 @@ inline std::vector<int16_t> Ramp(uint32_t frames, int seed = 1) {
 }
 
 struct WavShape {
-  uint32_t fmtSize = 16;    // 18 adds an empty extra-size word
-  bool list = false;        // a LIST chunk before the data
-  bool fact = false;        // a fact chunk before the data
+  uint32_t fmtSize = 16;       // 18 adds an empty extra-size word
+  bool list = false;           // a LIST chunk before the data
+  bool fact = false;           // a fact chunk before the data
   uint32_t dataSizeExtra = 0;  // a data size that claims more than the file has
 };
 
@@ -113,20 +112,19 @@ class SoundTest : public CoreTest {
     host::SetTestClock(1000);
     Start();
     KuvUpdateTime();
-    char tmpl[] = "/tmp/kuv_sound_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(folder_.path().empty());
+    root_ = folder_.path();
     fs::create_directories(root_ / "snd");
     ASSERT_EQ(KuvSystemPathSet((root_ / "snd").string().c_str()), 1);
   }
   void TearDown() override {
     CoreTest::TearDown();
     kuv::sound::SetOutputMode(kuv::sound::OutputMode::kAuto);
-    fs::remove_all(root_);
   }
 
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ / "snd" / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(root_ / "snd" / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   // The folder's archive, holding these files.
   void Pack(const std::vector<kuvpack::PacFile>& files) {
@@ -153,6 +151,7 @@ class SoundTest : public CoreTest {
     kuv::sound::SoundThreadSync();
   }
 
+  TempFolder folder_{"kuv_sound"};
   fs::path root_;
 };
 

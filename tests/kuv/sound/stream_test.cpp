@@ -19,7 +19,9 @@ constexpr uint32_t kPrimeFrames = 32;  // 128 bytes
 std::vector<int16_t> Slice(const std::vector<int16_t>& s, uint32_t from, uint32_t to) {
   return std::vector<int16_t>(s.begin() + 2 * from, s.begin() + 2 * to);
 }
-void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<int16_t>& to, const std::vector<int16_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 class StreamTest : public SoundTest {
  protected:
@@ -106,7 +108,8 @@ TEST_F(StreamTest, EightBitMonoAtHalfRateStaticAndAsMusic) {
   EXPECT_EQ(KuvSoundGetParam(0, 2), 176400);
   Play(m, 1);
   const std::vector<int16_t> streamed = Pull(kPrimeFrames + 4);
-  EXPECT_EQ(Slice(streamed, kPrimeFrames, kPrimeFrames + 4), Slice(std::vector<int16_t>{0, 0, 16256, 16256, 32512, 32512, 16256, 16256, 0, 0, 16256, 16256}, 0, 4));
+  EXPECT_EQ(Slice(streamed, kPrimeFrames, kPrimeFrames + 4),
+            Slice(std::vector<int16_t>{0, 0, 16256, 16256, 32512, 32512, 16256, 16256, 0, 0, 16256, 16256}, 0, 4));
 }
 
 TEST_F(StreamTest, LoopingMusicContinuesFromItsLoopStartInTheSameHalf) {
@@ -155,9 +158,9 @@ TEST_F(StreamTest, VoiceStreamEndsInSilenceForTheHalfThenGoesOnAtItsLoopStart) {
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "frame " << i / 2;
 
   // Bad headers are refused.
-  for (const std::string& bad : {VoiceStream(Pcm16(src), 0, 0, 0), VoiceStream(Pcm16(src), 10, 8, 2),
-                                 VoiceStream(Pcm16(src), 10, 2, 11), VoiceStream(Pcm16(src), 10, 0, 10).substr(0, 200)})
-  {
+  for (const std::string& bad :
+       {VoiceStream(Pcm16(src), 0, 0, 0), VoiceStream(Pcm16(src), 10, 8, 2), VoiceStream(Pcm16(src), 10, 2, 11),
+        VoiceStream(Pcm16(src), 10, 0, 10).substr(0, 200)}) {
     Write("bad.bin", bad);
     EXPECT_EQ(KuvSoundLoadVerEpeg("bad.bin"), 0u);
   }
