@@ -52,44 +52,36 @@ SoundChannel Fresh(int type, int volume) {
   return f;
 }
 
-SoundHandle Load(const char* name, int type, const SoundLoopRecord* loop, int kind, float gain) {
-  SoundCore* s = Sound();
-  if (!s || !name) return 0;
-  int index;
-  {
-    SoundLock lock(s->lock);
-    if ((index = Claim(*s, kind)) < 0) return 0;
-  }
-  SoundChannel f = Fresh(type, 10000);
-  f.gain = gain;
-  const int ok = IsOggName(name) ? SoundOggOpen(*s, f, name, loop) : SoundWavOpen(*s, f, name, loop);
-  if (ok && !Streamed(kind) && gain > 0.0f && gain != 1.0f) ApplyGain(*s, f, gain);
-  SoundLock lock(s->lock);
-  SoundChannel& slot = s->banks[kind][index];
-  if (!ok) {
+// Claims a free channel of the bank under the sound lock; -1 when full.
+int ClaimLocked(SoundCore& s, int kind) {
+  SoundLock lock(s.lock);
+  return Claim(s, kind);
+}
+
+// Puts what the open made into the claimed slot, or frees the slot when
+// the open failed; the handle or 0.
+SoundHandle Finish(SoundCore& s, int kind, int index, int opened, SoundChannel&& f) {
+  SoundLock lock(s.lock);
+  SoundChannel& slot = s.banks[kind][index];
+  if (!opened) {
     slot.claimed = false;
     return 0;
   }
   Commit(slot, std::move(f), kind);
-  if (!Streamed(kind)) ApplyVolume(*s, slot);
+  if (!Streamed(kind)) ApplyVolume(s, slot);
   return MakeHandle(kind, index);
 }
 
-int ReleaseKind(int type) {
-  switch (type) {
-    case 1:
-      return 3;
-    case 2:
-      return 7;
-    case 3:
-      return 2;
-    case 4:
-    case 5:
-    case 6:
-      return type;
-    default:
-      return 1;
-  }
+SoundHandle Load(const char* name, int type, const SoundLoopRecord* loop, int kind, float gain) {
+  SoundCore* s = Sound();
+  if (!s || !name) return 0;
+  const int index = ClaimLocked(*s, kind);
+  if (index < 0) return 0;
+  SoundChannel f = Fresh(type, 10000);
+  f.gain = gain;
+  const int ok = IsOggName(name) ? SoundOggOpen(*s, f, name, loop) : SoundWavOpen(*s, f, name, loop);
+  if (ok && !Streamed(kind) && gain > 0.0f && gain != 1.0f) ApplyGain(*s, f, gain);
+  return Finish(*s, kind, index, ok, std::move(f));
 }
 
 }  // namespace
@@ -110,21 +102,11 @@ extern "C" SoundHandle KuvSoundLoadEx(const char* name, int type, const SoundLoo
 extern "C" SoundHandle KuvSoundLoadVerEpeg(const char* name) {
   SoundCore* s = Sound();
   if (!s || !name) return 0;
-  int index;
-  {
-    SoundLock lock(s->lock);
-    if ((index = Claim(*s, 1)) < 0) return 0;
-  }
+  const int index = ClaimLocked(*s, 1);
+  if (index < 0) return 0;
   SoundChannel f = Fresh(0, 10000);
   const int ok = SoundVoiceStreamOpen(*s, f, name);
-  SoundLock lock(s->lock);
-  SoundChannel& slot = s->banks[1][index];
-  if (!ok) {
-    slot.claimed = false;
-    return 0;
-  }
-  Commit(slot, std::move(f), 1);
-  return MakeHandle(1, index);
+  return Finish(*s, 1, index, ok, std::move(f));
 }
 
 extern "C" int KuvSoundOggCreate(const char* name, SoundHandle channel, const SoundLoopRecord* loop) {
@@ -140,15 +122,7 @@ extern "C" int KuvSoundOggCreate(const char* name, SoundHandle channel, const So
     f = Fresh(kind == 2 ? 3 : slot.type, slot.volume ? slot.volume : 10000);
   }
   const int ok = SoundOggOpen(*s, f, name, loop);
-  SoundLock lock(s->lock);
-  SoundChannel& slot = s->banks[kind][index];
-  if (!ok) {
-    slot.claimed = false;
-    return 0;
-  }
-  Commit(slot, std::move(f), kind);
-  if (!Streamed(kind)) ApplyVolume(*s, slot);
-  return 1;
+  return Finish(*s, kind, index, ok, std::move(f)) ? 1 : 0;
 }
 
 extern "C" SoundHandle KuvSoundLoadSetReserved(int, int type) {
@@ -195,7 +169,7 @@ extern "C" int KuvSoundRelease(SoundHandle handle) {
 extern "C" int KuvSoundReleaseEx(int type) {
   SoundCore* s = Sound();
   if (!s) return 0;
-  const int kind = ReleaseKind(type);
+  const int kind = type == 7 ? 1 : CountKind(type);  // 7 is the voice streams here
   for (int i = 0; i < kBankSizes[kind]; ++i) {
     bool loaded;
     {

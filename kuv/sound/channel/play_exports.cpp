@@ -14,11 +14,29 @@ SoundChannel* Slot(SoundCore* s, SoundHandle h, int* kind = nullptr) {
   return &c;
 }
 
-// Sets a command for the thread, under the sound lock.
-void Post(SoundCore& s, SoundChannel& c, int command) {
-  s.lastEvent = 0;
-  c.command = command;
+constexpr int kDone = -1;  // what a preparation returns to give 1 without posting
+
+// Under the sound lock, `prepare` readies the channel and returns the
+// command to post (or 0 to refuse, or kDone); a posted command is waited for.
+template <class Prepare>
+int PostCommand(SoundHandle handle, Prepare prepare) {
+  SoundCore* s = Sound();
+  int kind;
+  SoundChannel* c = Slot(s, handle, &kind);
+  if (!c) return 0;
+  int command;
+  {
+    SoundLock lock(s->lock);
+    command = prepare(*s, *c, kind);
+    if (command <= 0) return command == kDone ? 1 : 0;
+    s->lastEvent = 0;
+    c->command = command;
+  }
+  WaitTaken(*s, *c, command);
+  return 1;
 }
+
+uint32_t Ms(int ms) { return static_cast<uint32_t>(ms < 0 ? 0 : ms); }
 
 }  // namespace
 
@@ -27,77 +45,52 @@ void Post(SoundCore& s, SoundChannel& c, int command) {
 using namespace kuv::sound;
 
 extern "C" int KuvSoundPlay(SoundHandle handle, int loop) {
-  SoundCore* s = Sound();
-  int kind;
-  SoundChannel* c = Slot(s, handle, &kind);
-  if (!c) return 0;
-  {
-    SoundLock lock(s->lock);
-    if (!c->loaded) return 0;
+  return PostCommand(handle, [loop](SoundCore& s, SoundChannel& c, int kind) {
+    if (!c.loaded) return 0;
+    c.loop = loop;
     if (!Streamed(kind)) {
-      s->mixer.SetVolume(c->buffer, kSilence);
-      if (c->playing) s->mixer.Stop(c->buffer);
-      s->mixer.SetPosition(c->buffer, 0);
-      s->mixer.Play(c->buffer, loop != 0);
-      ApplyVolume(*s, *c);
-      c->loop = loop;
-      c->playing = 1;
-      s->lastEvent = 0;
-      return 1;
+      // A static buffer is played here and now.
+      s.mixer.SetVolume(c.buffer, kSilence);
+      if (c.playing) s.mixer.Stop(c.buffer);
+      s.mixer.SetPosition(c.buffer, 0);
+      s.mixer.Play(c.buffer, loop != 0);
+      ApplyVolume(s, c);
+      c.playing = 1;
+      s.lastEvent = 0;
+      return kDone;
     }
-    c->loop = loop;
-    c->fadeState = kFadeNone;
-    c->fadeTime = 10;
-    Post(*s, *c, kCmdFadePlay);
-  }
-  WaitTaken(*s, *c, kCmdFadePlay);
-  return 1;
+    c.fadeState = kFadeNone;
+    c.fadeTime = 10;
+    return static_cast<int>(kCmdFadePlay);
+  });
 }
 
 extern "C" int KuvSoundPlayFade(SoundHandle handle, int loop, int fadeMs) {
-  SoundCore* s = Sound();
-  SoundChannel* c = Slot(s, handle);
-  if (!c) return 0;
-  {
-    SoundLock lock(s->lock);
-    if (!c->loaded) return 0;
-    c->fadeState = kFadeNone;
-    c->loop = loop;
-    c->fadeTime = static_cast<uint32_t>(fadeMs < 0 ? 0 : fadeMs);
-    Post(*s, *c, kCmdFadePlay);
-  }
-  WaitTaken(*s, *c, kCmdFadePlay);
-  return 1;
+  return PostCommand(handle, [loop, fadeMs](SoundCore&, SoundChannel& c, int) {
+    if (!c.loaded) return 0;
+    c.fadeState = kFadeNone;
+    c.loop = loop;
+    c.fadeTime = Ms(fadeMs);
+    return static_cast<int>(kCmdFadePlay);
+  });
 }
 
 extern "C" int KuvSoundStop(SoundHandle handle) {
-  SoundCore* s = Sound();
-  SoundChannel* c = Slot(s, handle);
-  if (!c) return 0;
-  {
-    SoundLock lock(s->lock);
-    if (!c->loaded || !c->playing) return 0;
-    c->fadeState = kFadeNone;
-    Post(*s, *c, kCmdStop);
-  }
-  WaitTaken(*s, *c, kCmdStop);
-  return 1;
+  return PostCommand(handle, [](SoundCore&, SoundChannel& c, int) {
+    if (!c.loaded || !c.playing) return 0;
+    c.fadeState = kFadeNone;
+    return static_cast<int>(kCmdStop);
+  });
 }
 
 extern "C" int KuvSoundStopFade(SoundHandle handle, int fadeMs) {
-  SoundCore* s = Sound();
-  SoundChannel* c = Slot(s, handle);
-  if (!c) return 0;
-  {
-    SoundLock lock(s->lock);
-    if (!c->loaded || !c->playing) return 0;
-    if (c->fadeState == kFadeOut && fadeMs != 0) return 1;
-    c->fadeTime = static_cast<uint32_t>(fadeMs < 0 ? 0 : fadeMs);
-    c->fadeState = kFadeNone;
-    Post(*s, *c, kCmdFadeStop);
-  }
-  WaitTaken(*s, *c, kCmdFadeStop);
-  return 1;
+  return PostCommand(handle, [fadeMs](SoundCore&, SoundChannel& c, int) {
+    if (!c.loaded || !c.playing) return 0;
+    if (c.fadeState == kFadeOut && fadeMs != 0) return kDone;
+    c.fadeTime = Ms(fadeMs);
+    c.fadeState = kFadeNone;
+    return static_cast<int>(kCmdFadeStop);
+  });
 }
 
 extern "C" int KuvSoundPause(SoundHandle handle, int pause, int fadeMs) {
@@ -113,7 +106,8 @@ extern "C" int KuvSoundPause(SoundHandle handle, int pause, int fadeMs) {
       c->fadeStart = KuvtimeGetTime();
       c->fadeTime = static_cast<uint32_t>(fadeMs);
     }
-    Post(*s, *c, pause ? kCmdPause : kCmdResume);
+    s->lastEvent = 0;
+    c->command = pause ? kCmdPause : kCmdResume;
   }
   s->mixer.Wake();
   return 1;

@@ -45,21 +45,8 @@ int LoadKind(int type) {
 }
 
 int CountKind(int type) {
-  switch (type) {
-    case 1:
-    case 7:
-      return 3;
-    case 2:
-      return 7;
-    case 3:
-      return 2;
-    case 4:
-    case 5:
-    case 6:
-      return type;
-    default:
-      return 1;
-  }
+  if (type == 1 || type == 7) return 3;
+  return type >= 2 && type <= 6 ? LoadKind(type) : 1;
 }
 
 int MasterOf(const SoundCore& s, int type) { return type >= 0 && type < 8 ? s.master[type] : 10000; }

@@ -103,7 +103,7 @@ inline bool Streamed(int kind) { return kind == 1 || kind == 2; }
 // Banks by load type as KuvSoundLoad fills them, and as KuvSoundCopy and
 // the inspection calls choose them.
 int LoadKind(int type);
-int CountKind(int type);  // KuvSoundGetChannelCount, KuvSoundReleaseEx, KuvSoundSetVolume
+int CountKind(int type);  // KuvSoundGetChannelCount, KuvSoundSetVolume; KuvSoundReleaseEx but for 7
 
 // The master volume of a load type; types outside 0-7 play at full.
 int MasterOf(const SoundCore& s, int type);

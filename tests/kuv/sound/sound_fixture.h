@@ -12,21 +12,13 @@
 #include "kuv/include/kuv.h"
 #include "kuv/sound/system/sound_system.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tools/kuvpack/pacwriter.h"
 
 namespace sound_test {
 
 namespace fs = std::filesystem;
-
-inline void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 
 inline std::string Pcm16(const std::vector<int16_t>& samples) {
   std::string s;

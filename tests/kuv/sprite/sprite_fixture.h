@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/le_bytes.h"
 #include "tests/support/render_list_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "kuv/image/image.h"
@@ -28,15 +29,6 @@ inline void WriteNative(const fs::path& p, const std::string& bytes) {
 inline std::string ReadNative(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
 }
 
 // A picture with distinct colours and alpha values, so that a flipped row,
