@@ -141,21 +141,28 @@ TEST_F(StreamTest, ALoopRecordWithEndZeroPlaysToTheEnd) {
 
 TEST_F(StreamTest, VoiceStreamEndsInSilenceForTheHalfThenGoesOnAtItsLoopStart) {
   const std::vector<int16_t> src = Ramp(20000);
-  // Ten units of 2000 frames: loop from unit 2 to unit 8.
-  Write("v.bin", VoiceStream(Pcm16(src), 10, 2, 8));
-  const SoundHandle h = KuvSoundLoadVerEpeg("v.bin");
-  ASSERT_EQ(h, 1u << 28);
+  // Ten units of 2000 frames: loop from unit 2 to unit 8. Also from an
+  // archive, where the positions lie behind the archive's header.
+  const std::string stream = VoiceStream(Pcm16(src), 10, 2, 8);
+  Write("v.bin", stream);
+  Pack({{"PAD.BIN", std::string(1000, 'x')}, {"VP.BIN", stream}});
   KuvSoundSetVolume(10000, 0);
-  Play(h, 0);
-  const std::vector<int16_t> got = Pull(2 * kHalfFrames + 16000);
-  std::vector<int16_t> want(kPrimeFrames * 2, 0);
-  Append(want, Slice(src, kPrimeFrames, 16000));
-  want.resize(kHalfFrames * 2, 0);
-  Append(want, Slice(src, 4000, 16000));
-  want.resize(2 * kHalfFrames * 2, 0);
-  Append(want, Slice(src, 4000, 16000));
-  want.resize(got.size(), 0);
-  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "frame " << i / 2;
+  for (const char* name : {"v.bin", "vp.bin"}) {
+    SCOPED_TRACE(name);
+    const SoundHandle h = KuvSoundLoadVerEpeg(name);
+    ASSERT_EQ(h, 1u << 28);
+    Play(h, 0);
+    const std::vector<int16_t> got = Pull(2 * kHalfFrames + 16000);
+    std::vector<int16_t> want(kPrimeFrames * 2, 0);
+    Append(want, Slice(src, kPrimeFrames, 16000));
+    want.resize(kHalfFrames * 2, 0);
+    Append(want, Slice(src, 4000, 16000));
+    want.resize(2 * kHalfFrames * 2, 0);
+    Append(want, Slice(src, 4000, 16000));
+    want.resize(got.size(), 0);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "frame " << i / 2;
+    KuvSoundRelease(h);
+  }
 
   // Bad headers are refused.
   for (const std::string& bad :
