@@ -212,7 +212,7 @@ class ButtonClickTest : public ButtonTest, public testing::WithParamInterface<Cl
 
 TEST_P(ButtonClickTest, ClickIsReportedOnceInTheFirstUpdateAfterItsSoundStops) {
   KuvHandle click = GetParam().click(sounds_);
-  if (!click) GTEST_SKIP() << "sound family not built";
+  if (!click) GTEST_SKIP() << "the click sound did not load";
   playSound_ = GetParam().play;
   KuvHandle g = KuvButtonCreateEx(0, click);
   KuvHandle a = Button(0);
