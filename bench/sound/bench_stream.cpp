@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/run_collector.h"
+#include "bench/support/collector.h"
 #include "host/clock.h"
 #include "kuv/include/kuv.h"
 #include "kuv/sound/decode/fill.h"
@@ -129,7 +129,10 @@ void PlayShare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto m = RunAndCollect(&argc, argv);
+  benchmark::Initialize(&argc, argv);
+  TimeCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  const auto& m = collector.times;
   const auto plain = m.find("BM_OvRead"), fill = m.find("BM_StreamFill");
   std::printf("\n");
   if (plain != m.end() && fill != m.end())

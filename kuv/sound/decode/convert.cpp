@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/bytes.h"
 #include "kuv/sound/mixer/pcm.h"
 
 namespace kuv::sound {
@@ -61,12 +62,9 @@ uint32_t StreamConverter::Run(uint8_t* out, uint32_t frames, const PullBytes& pu
       l = Lerp(l, l1, fraction);
       r = Lerp(r, r1, fraction);
     }
-    const int16_t s[2] = {Saturate16(l), Saturate16(r)};
     uint8_t* o = out + static_cast<size_t>(made) * 4;
-    o[0] = static_cast<uint8_t>(s[0]);
-    o[1] = static_cast<uint8_t>(static_cast<uint16_t>(s[0]) >> 8);
-    o[2] = static_cast<uint8_t>(s[1]);
-    o[3] = static_cast<uint8_t>(static_cast<uint16_t>(s[1]) >> 8);
+    host::StoreLe16(o, static_cast<uint16_t>(Saturate16(l)));
+    host::StoreLe16(o + 2, static_cast<uint16_t>(Saturate16(r)));
     pos_ += step_;
     ++made;
   }

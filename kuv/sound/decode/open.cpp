@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/bytes.h"
 #include "host/file.h"
 #include "kuv/sound/decode/fill.h"
 #include "kuv/sound/decode/wav_parse.h"
@@ -181,10 +182,9 @@ void ApplyGain(SoundCore& s, SoundChannel& c, float gain) {
   uint8_t* p = r.first;
   if (f.bits == 16) {
     for (uint32_t i = 0; i + 1 < r.firstBytes; i += 2) {
-      const float v = std::trunc(static_cast<int16_t>(p[i] | p[i + 1] << 8) * gain);
-      const int16_t x = static_cast<int16_t>(v > 32767.0f ? 32767 : v < -32768.0f ? -32768 : v);
-      p[i] = static_cast<uint8_t>(x);
-      p[i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(x) >> 8);
+      const float v = std::trunc(static_cast<int16_t>(host::LoadLe16(p + i)) * gain);
+      const int16_t x = static_cast<int16_t>(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v);
+      host::StoreLe16(p + i, static_cast<uint16_t>(x));
     }
   } else {
     for (uint32_t i = 0; i < r.firstBytes; ++i) {

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "host/bytes.h"
+
 namespace kuv::sound {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
 
 constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagExtensible = 0xFFFE;
@@ -16,18 +15,18 @@ constexpr uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 bool ReadFormat(const uint8_t* f, uint32_t size, WavInfo* out) {
-  uint16_t tag = U16(f);
+  uint16_t tag = host::LoadLe16(f);
   if (tag == kTagExtensible) {
     // cbSize 22: valid bits, channel mask, then the subformat.
-    if (size < 40 || U16(f + 24) != kTagPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0) return false;
+    if (size < 40 || host::LoadLe16(f + 24) != kTagPcm || std::memcmp(f + 26, kPcmGuidTail, 14) != 0) return false;
     tag = kTagPcm;
   }
   if (tag != kTagPcm) return false;
   PcmFormat p;
-  p.channels = U16(f + 2);
-  p.rate = U32(f + 4);
-  p.bits = U16(f + 14);
-  if (!p.Valid() || U16(f + 12) != p.BlockAlign()) return false;
+  p.channels = host::LoadLe16(f + 2);
+  p.rate = host::LoadLe32(f + 4);
+  p.bits = host::LoadLe16(f + 14);
+  if (!p.Valid() || host::LoadLe16(f + 12) != p.BlockAlign()) return false;
   out->format = p;
   out->wave = SoundWaveFormat{
       kTagPcm, p.channels, p.rate, p.rate * p.BlockAlign(), static_cast<uint16_t>(p.BlockAlign()), p.bits, 0};
@@ -46,7 +45,7 @@ bool ParseWav(const ReadAt& read, uint32_t start, uint32_t end, WavInfo* out) {
   while (pos + 8 <= end) {
     uint8_t chunk[8];
     if (!read(pos, chunk, 8)) return false;
-    const uint32_t size = U32(chunk + 4);
+    const uint32_t size = host::LoadLe32(chunk + 4);
     const uint64_t body = pos + 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       uint8_t f[40] = {};
@@ -72,17 +71,17 @@ bool ParseVoiceStream(const ReadAt& read, uint32_t start, uint32_t end, VoiceStr
   if (!out || end < start) return false;
   uint8_t head[36];
   if (end - start < 36 || !read(start, head, 36)) return false;
-  const uint32_t units = U32(head + 4);
+  const uint32_t units = host::LoadLe32(head + 4);
   if (units == 0) return false;
   const uint64_t sizeAt = static_cast<uint64_t>(start) + 54 + 8ull * units;
   uint8_t s[4];
   if (sizeAt + 4 > end || !read(sizeAt, s, 4)) return false;
-  const uint64_t bytes = U32(s);
+  const uint64_t bytes = host::LoadLe32(s);
   const uint64_t data = sizeAt + 4;
   if (data + bytes > end) return false;
   const uint64_t unit = bytes / units;
-  const uint64_t loopStart = data + U32(head + 24) * unit;
-  const uint64_t loopEnd = data + U32(head + 28) * unit;
+  const uint64_t loopStart = data + host::LoadLe32(head + 24) * unit;
+  const uint64_t loopEnd = data + host::LoadLe32(head + 28) * unit;
   if (loopStart > loopEnd || loopEnd > data + bytes) return false;
   out->start = static_cast<uint32_t>(data);
   out->loopStart = static_cast<uint32_t>(loopStart);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/bytes.h"
+
 namespace kuv::sound {
 
 // One sample as a 16-bit value: 16-bit signed little-endian as it is, 8-bit
@@ -14,7 +16,7 @@ inline float SampleAt(const uint8_t* p) {
   if constexpr (Bits == 8) {
     return static_cast<float>((static_cast<int>(*p) - 128) * 256);
   } else {
-    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)));
+    return static_cast<float>(static_cast<int16_t>(host::LoadLe16(p)));
   }
 }
 
