@@ -25,6 +25,9 @@ struct SoundSystem {
   std::unique_ptr<SoundCore> core = std::make_unique<SoundCore>();
   Output output;
   std::thread thread;
+  // Lives as long as the thread: its Set may still be running when the
+  // waiter has seen it.
+  host::Event started{true, false};
 };
 // Not destroyed at exit: an end that abandoned a stuck thread leaves the
 // platform (and the sound thread) running until the process ends.
@@ -60,7 +63,7 @@ int SoundStartUp() {
   s.globalFocus = core && (core->live.flags & 1u);
   if (!sys->output.Start(&s.mixer, g_mode.load(), WindowActive)) return 0;
   SetSound(&s);
-  host::Event started(true, false);
+  host::Event& started = sys->started;
   const bool fail = g_failThread.exchange(false);
   try {
     sys->thread = std::thread([&s, &started, fail] { SoundThreadProc(s, started, fail); });
