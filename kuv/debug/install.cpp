@@ -34,8 +34,9 @@ void ReportClose() {
   debug::DebugReportClose();
 }
 
-// The render device's rows and camera; the sound family's rows once it exists.
-constexpr debug::DebugSources kSources = {nullptr, DeviceTextureMemoryMb, DeviceGetCamera, DeviceSetCamera};
+// The sound channels' rows, the render device's rows and camera.
+constexpr debug::DebugSources kSources = {KuvSoundGetParamByType, DeviceTextureMemoryMb, DeviceGetCamera,
+                                          DeviceSetCamera};
 
 }  // namespace
 

@@ -24,11 +24,11 @@ namespace {
 
 void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", name); }
 
-// Without sources set (the render device sets its parts at install): no
-// texture memory and no camera.
+// Without sources set (the render device sets its parts at install): the
+// sound channels' rows from their exports, no texture memory and no camera.
 // The sound channels' rows are left out while soundParam is null.
 constexpr DebugSources kNoSources = {
-    nullptr,
+    KuvSoundGetParamByType,
     host::StandInFor<"textureMemoryMb", -1, TraceNotBuilt>(static_cast<int (*)()>(nullptr)),
     host::StandInFor<"getCamera", 0, TraceNotBuilt>(static_cast<bool (*)(float*, float*, float*)>(nullptr)),
     host::StandInFor<"setCamera", 0, TraceNotBuilt>(

@@ -300,18 +300,25 @@ TEST_F(DebugTest, SoundWindowsShowTheirSlotsChannels) {
   int bgm[46] = {};
   bgm[0] = static_cast<int>(0x20000001u);  // music bank, channel 1
   KuvDebugSetData(15, bgm, 46);
-  // Without the sound family the heads alone, and it says so once.
-  kuv::TraceClear();
+  // The sound family's channels: music channel 1 is not loaded.
   host::AdvanceTestClock(1000);
   kuv::debug::RefreshDue(host::NowMs());
   std::vector<Row> rows = Rows(15);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0].second, "bgm(0) ch=&H20000001");
-  EXPECT_EQ(rows[1].second, "bgm(1) ch=&H00000000");
+  EXPECT_EQ(rows[1].second, "[1] init=0 / play=0 / reserved=0 / loop=0 / ogg=0 / single=0 / pause=0");
+  EXPECT_EQ(rows[7].second, "bgm(1) ch=&H00000000");
+  // Without the sound channels the heads alone, and it says so once.
+  kuv::debug::DebugSources sources = kuv::debug::Sources();
+  sources.soundParam = nullptr;
+  kuv::debug::SetSources(&sources);
+  kuv::TraceClear();
+  host::AdvanceTestClock(1000);
+  kuv::debug::RefreshDue(host::NowMs());
+  EXPECT_EQ(Rows(15).size(), 2u);
   std::vector<std::string> said = kuv::TraceLines(0);
   EXPECT_EQ(std::count(said.begin(), said.end(), "sound channels : not built"), 1);
 
-  kuv::debug::DebugSources sources = kuv::debug::Sources();
   sources.soundParam = FakeSoundParam;
   kuv::debug::SetSources(&sources);
   host::AdvanceTestClock(1000);
