@@ -68,3 +68,63 @@ struct SaveTask : MainTask {
     return bytes;
   }
 };
+
+// A save point inside a subroutine with a value on the argument stack; the
+// first pass keeps the state one way, changes everything and comes back
+// the same way. The second pass copies what it finds into SystemMemory,
+// which loads leave alone.
+inline std::string RoundTrip(const std::string& keep, const std::string& back) {
+  return R"(
+    mov W2, 0
+    mov U[W2], 11
+    mov W2, 1023
+    mov U[W2], 12
+    set_load_after_process @after
+    frame_enter 2
+    mov F[1], 33
+    gosub @sub
+    mov W2, 100
+    mov S[W2], 1
+    wait_yield
+    end
+  @sub:
+    push 77
+    save_point 0
+    mov W2, 10
+    mov W3, S[W2]
+    jz @first, W3
+    mov W2, 0
+    mov W4, U[W2]
+    mov W2, 20
+    mov S[W2], W4
+    mov W2, 1023
+    mov W4, U[W2]
+    mov W2, 21
+    mov S[W2], W4
+    pop W5
+    mov W2, 22
+    mov S[W2], W5
+    mov W2, 23
+    mov S[W2], F[1]
+    ret
+  @first:
+    mov W2, 10
+    mov S[W2], 1
+    )" + keep + R"(
+    mov W2, 0
+    mov U[W2], 99
+    mov W2, 1023
+    mov U[W2], 98
+    mov F[1], 0
+    pop W5
+    push 5
+    push 6
+    )" + back + R"(
+    wait_yield
+  @after:
+    mov W2, 11
+    add S[W2], 1
+    ret
+  )";
+}
+
