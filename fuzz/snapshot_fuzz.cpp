@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fresh_state.h"
 #include "program/engine/save/snapshot.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/vm/return_list.h"
@@ -19,18 +20,6 @@ namespace {
 int DropTrace(int, const char*, const char*, ...) { return 1; }
 int DropLog(const char*, ...) { return 1; }
 
-// The save state's buffers for every input; the rest of the state as the
-// platform hands it over (the action lists, most of its size, are not read).
-GameState* FreshState() {
-  static GameState* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
-  char* base = reinterpret_cast<char*>(gs);
-  size_t actions = offsetof(GameState, ctx) + offsetof(GameContext, actions);
-  size_t after = actions + sizeof(ActionEngine);
-  std::memset(base, 0, actions);
-  std::memset(base + after, 0, sizeof(GameState) - after);
-  return gs;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv.ServeClock();
   kuv.table.KuvDebugPrintf = DropTrace;
   kuv.table.KuvErrorLogPrintf = DropLog;
-  GameState* gs = FreshState();
+  GameState* gs = FuzzFreshState();
   GameContext* ctx = &gs->ctx;
   kuv.ServeTaskData(gs);
   AdvModulesInstall();
