@@ -171,19 +171,16 @@ int GetNewSavefile(GameContext* ctx) {
 int SaveSetTitle(GameContext* ctx) {
   uint32_t operand = uint32_t(AdvArgPop(ctx));
   ctx->save.title = int32_t(operand);
-  char text[260];
-  AdvGetText(text, ctx, operand, sizeof text);
-  CommandTrace("save_set_title %s", text + 4);
+  CommandTrace("save_set_title %s", CommandText(ctx, operand, 260).c_str());
   return 1;
 }
 
 int SaveSetText(GameContext* ctx) {
   uint32_t operand = uint32_t(AdvArgPop(ctx));
-  std::vector<char> text(kTextCapacity);
-  AdvGetText(text.data(), ctx, operand, kTextCapacity);
+  const std::string text = CommandText(ctx, operand, kTextCapacity);
   char* saveText = ctx->save.saveText;
-  if (!AdvEngineHooks().text.expand(ctx, text.data() + 4, saveText, int(sizeof ctx->save.saveText)))
-    std::strncpy(saveText, text.data() + 4, sizeof ctx->save.saveText - 1);
+  if (!AdvEngineHooks().text.expand(ctx, text.c_str(), saveText, int(sizeof ctx->save.saveText)))
+    std::strncpy(saveText, text.c_str(), sizeof ctx->save.saveText - 1);
   saveText[sizeof ctx->save.saveText - 1] = '\0';
   CommandTrace("save_set_text %s", saveText);
   return 1;

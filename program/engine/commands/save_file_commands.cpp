@@ -173,11 +173,10 @@ int SaveGetTitle(GameContext* ctx) {
     SlotFile file(a.slot, AdvSlotFilePath(a.slot), true);
     if (!file.Word(kSnapTitleAt, &title)) return 1;
   }
-  char text[260];
-  AdvGetText(text, ctx, title, sizeof text);
+  const std::string text = CommandText(ctx, title, 260);
   {
     SaveFont font(ctx->save, true);
-    DrawIntoLayer(ctx, a.layer, text + 4, a.x, a.y, true);
+    DrawIntoLayer(ctx, a.layer, text.c_str(), a.x, a.y, true);
   }
   CommandTrace("save_get_title  %d, %d, %d, %d", a.layer, a.slot, a.x, a.y);
   AdvEngineHooks().display.requestPush(ctx, CMD_save_get_title, a.layer);

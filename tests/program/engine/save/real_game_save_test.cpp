@@ -17,6 +17,7 @@ TEST(RealGameSave, ASlotFileAndThePreviousSnapshotBringTheStateBack) {
     EXPECT_EQ(SystemMemoryWord(system, 21), 12);
     EXPECT_EQ(SystemMemoryWord(system, 22), 77);
     EXPECT_EQ(SystemMemoryWord(system, 23), 33);
+    EXPECT_EQ(SystemMemoryWord(system, 24), 5) << "string variable 3";
     EXPECT_EQ(SystemMemoryWord(system, 100), 1);
     EXPECT_EQ(SystemMemoryWord(system, 11), 1) << "the after-load routine ran once";
     if (std::string(back) == "load 3") {

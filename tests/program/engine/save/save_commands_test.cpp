@@ -34,6 +34,7 @@ TEST_P(SaveRoundTrip, EveryValueIsBackAndTheScriptGoesOnFromTheSavePoint) {
   EXPECT_EQ(s[21], 12) << "UserMemory[1023]";
   EXPECT_EQ(s[22], 77) << "the argument stack";
   EXPECT_EQ(s[23], 33) << "the frame locals";
+  EXPECT_EQ(s[24], 5) << "string variable 3";
   EXPECT_EQ(s[100], 1) << "the return list took the script back to the caller";
   EXPECT_EQ(s[11], w.afterLoadRuns) << "the after-load routine";
   EXPECT_FALSE(t.Traced(0, "load error"));

@@ -79,6 +79,7 @@ inline std::string RoundTrip(const std::string& keep, const std::string& back) {
     mov U[W2], 11
     mov W2, 1023
     mov U[W2], 12
+    strcpy $s3, "kept!", -1
     set_load_after_process @after
     frame_enter 2
     mov F[1], 33
@@ -106,6 +107,9 @@ inline std::string RoundTrip(const std::string& keep, const std::string& back) {
     mov S[W2], W5
     mov W2, 23
     mov S[W2], F[1]
+    strlen $s3 -> W4
+    mov W2, 24
+    mov S[W2], W4
     ret
   @first:
     mov W2, 10
@@ -116,6 +120,7 @@ inline std::string RoundTrip(const std::string& keep, const std::string& back) {
     mov W2, 1023
     mov U[W2], 98
     mov F[1], 0
+    strcpy $s3, "x", -1
     pop W5
     push 5
     push 6
