@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 
+#include "fuzz/fresh_state.h"
 #include "program/engine/state/data_format.h"
 #include "tests/support/fake_kuv.h"
 #include "program/engine/state/game_state.h"
@@ -86,18 +87,6 @@ int Budget() {
   return 0;
 }
 
-// One state for every input, cleared as the platform would hand it over
-// except for the action lists (most of its size), which the VM never touches.
-GameState* FreshState() {
-  static GameState* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
-  char* base = reinterpret_cast<char*>(gs);
-  size_t actions = offsetof(GameState, ctx) + offsetof(GameContext, actions);
-  size_t after = actions + sizeof(ActionEngine);
-  std::memset(base, 0, actions);
-  std::memset(base + after, 0, sizeof(GameState) - after);
-  return gs;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -129,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv.ServeClock();
   kuv.table.KuvDebugPrintf = FormatTrace;
   kuv.table.KuvErrorLogPrintf = FormatLog;
-  GameState* gs = FreshState();
+  GameState* gs = FuzzFreshState();
   GameContext* ctx = &gs->ctx;
   kuv.ServeTaskData(gs);
   if (AdvScriptLoad(ctx)) {

@@ -1,6 +1,8 @@
 #include "program/main/modules.h"
 
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/save/save_file.h"
+#include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
 
 // The command groups, one file each in their subsystem's commands/ folder.
@@ -15,6 +17,8 @@ void RegisterCalcCommands(CommandTable& table);
 void RegisterUtilityStringCommands(CommandTable& table);
 void RegisterUtilityIniCommands(CommandTable& table);
 void RegisterUtilityDataFileCommands(CommandTable& table);
+void RegisterSaveCommands(CommandTable& table);
+void RegisterSaveFileCommands(CommandTable& table);
 
 namespace {
 
@@ -30,12 +34,22 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityStringCommands(table);
   RegisterUtilityIniCommands(table);
   RegisterUtilityDataFileCommands(table);
+  RegisterSaveCommands(table);
+  RegisterSaveFileCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.
-// hooks.text.release = AdvTextRelease. No module outside the engine is
-// built yet.
-void InstallHooks(EngineHooks& hooks) { (void)hooks; }
+// hooks.text.release = AdvTextRelease.
+void InstallHooks(EngineHooks& hooks) {
+  hooks.snapshot.capture = AdvSnapshotCapture;
+  hooks.snapshot.restore = AdvSnapshotRestore;
+  hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
+}
+
+// The snapshot's blocks: the engine's own, then each module's routines in
+// its place, e.g. AdvSnapshotBlockRegister(kBlockGraphic, {AdvGraphicSave,
+// AdvGraphicLoad, AdvGraphicCheck}).
+void RegisterSnapshotBlocks() { AdvSnapshotBlocksReset(); }
 
 }  // namespace
 
@@ -43,4 +57,5 @@ void AdvModulesInstall() {
   AdvCommandTableInstall(RegisterCommandGroups);
   AdvEngineHooksReset();
   InstallHooks(AdvEngineHooks());
+  RegisterSnapshotBlocks();
 }

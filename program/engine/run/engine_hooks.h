@@ -27,7 +27,22 @@
 
 // Display queue: applies every queued display request at once (the reset
 // opcode and the end of a history skip).
-#define ADV_DISPLAY_HOOKS(HOOK) HOOK(queueRun, void, (GameContext * ctx), "AdvDisplayQueueRun", 0)
+// A display request of a command's own code, the layer as its first word
+// and the rest 0, applied by the next run.
+#define ADV_DISPLAY_HOOKS(HOOK)                                        \
+  HOOK(queueRun, void, (GameContext * ctx), "AdvDisplayQueueRun", 0) \
+  HOOK(requestPush, void, (GameContext * ctx, uint32_t code, int32_t layer), "AdvDisplayRequestPush", 0)
+
+// Layers (0-127) and their graphic objects, for the commands that draw into
+// a layer: the sprite of the layer's object (0 = none); a new kind-1 object
+// on the layer holding the sprite at (x, y), with second also in its second
+// pair of position words (0 when none could be made: the caller releases
+// the sprite); the layer's priority base.
+#define ADV_LAYER_HOOKS(HOOK)                                                                   \
+  HOOK(objectSprite, KuvHandle, (GameContext * ctx, int32_t layer), "AdvLayerObjectSprite", 0)  \
+  HOOK(objectCreate, int, (GameContext * ctx, int32_t layer, KuvHandle sprite, int32_t x, int32_t y, int second), \
+       "AdvGraphicAlloc", 0)                                                                    \
+  HOOK(priorityBase, int32_t, (GameContext * ctx, int32_t layer), "AdvLayerPriorityBase", 0)
 
 // Snapshots: capture the state into save buffer 1 from its position; read it
 // back after a reset; the backlog jump file of the current point.
@@ -45,7 +60,9 @@
   HOOK(skipCover, void, (GameContext * ctx), "AdvHistorySkipCover", 0)     \
   HOOK(clear, void, (GameContext * ctx), "AdvHistoryClear", 0)
 
-// Message window, for the wait commands and the scheduler.
+// Message window, for the wait commands and the scheduler; the expansion of
+// the player name and variables in a text, and the layout of a save text in
+// a box (both 0 when they did not write out, which then holds nothing).
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -54,7 +71,11 @@
   HOOK(waitSet, void, (GameContext * ctx, uint32_t start, int32_t length), "AdvTextWaitSet", 0)     \
   HOOK(skipWaitIs, int, (GameContext * ctx), "AdvTextSkipWaitIs", 0)                                \
   HOOK(waitUpdate, void, (GameContext * ctx), "AdvTextWaitUpdate", 0)                               \
-  HOOK(release, void, (GameContext * ctx), "AdvTextRelease", 0)
+  HOOK(release, void, (GameContext * ctx), "AdvTextRelease", 0)                                     \
+  HOOK(expand, int, (GameContext * ctx, const char* text, char* out, int capacity), "AdvTextExpand", 0) \
+  HOOK(saveTextWrap, int,                                                                           \
+       (GameContext * ctx, const char* text, char* out, int capacity, int width, int height, int size), \
+       "AdvSaveTextWrap", 0)
 
 // Button groups and system buttons: non-zero when one reacted (it has pushed
 // its return entry and moved the program counter).
@@ -83,7 +104,8 @@
 
 // Graphic objects, layers and graphic.dat, in the main update's order: clear
 // the per-frame transform channels of every live object, update the layers,
-// make the followers follow, push every transform to its platform sprite.
+// make the followers follow, push every transform to its platform sprite;
+// an image file loaded as a sprite of the given size (0 on failure).
 #define ADV_GRAPHIC_HOOKS(HOOK)                                                     \
   HOOK(dataLoad, void, (GameContext * ctx), "AdvGraphicDataLoad", 0)                \
   HOOK(dataRelease, void, (GameContext * ctx), "AdvGraphicDataRelease", 0)          \
@@ -92,17 +114,20 @@
   HOOK(followersUpdate, void, (GameContext * ctx), "AdvGraphicFollowersUpdate", 0)  \
   HOOK(applyAll, void, (GameContext * ctx), "AdvGraphicApplyAll", 0)                \
   HOOK(reset, void, (GameContext * ctx), "AdvGraphicReset", 0)                      \
-  HOOK(followersClear, void, (GameContext * ctx), "AdvGraphicFollowersClear", 0)
+  HOOK(followersClear, void, (GameContext * ctx), "AdvGraphicFollowersClear", 0)    \
+  HOOK(spriteLoad, KuvHandle, (GameContext * ctx, const char* name, int width, int height), "AdvSpriteLoad", 0)
 
 // Action engine: end the actions of every list, the per-frame update, the
-// sync test (a list runs in sync mode), the release, and the easing curve of
-// a type as a value from 0 to 1 for now in 0..max.
+// sync test (a list runs in sync mode), the release, the easing curve of a
+// type as a value from 0 to 1 for now in 0..max, and one list stopped
+// (action_uninit when in use) and cleared.
 #define ADV_ACTION_HOOKS(HOOK)                                                    \
   HOOK(uninitAll, void, (GameContext * ctx), "AdvActionUninitAll", 0)            \
   HOOK(update, void, (GameContext * ctx), "AdvActionUpdate", 0)                  \
   HOOK(syncIs, int, (GameContext * ctx), "AdvActionSyncIs", 0)                   \
   HOOK(release, void, (GameContext * ctx), "AdvActionRelease", 0)                \
-  HOOK(easingValue, float, (int32_t type, int32_t now, int32_t max), "easing", 0)
+  HOOK(easingValue, float, (int32_t type, int32_t now, int32_t max), "easing", 0) \
+  HOOK(listStop, void, (GameContext * ctx, int list), "AdvActionListStop", 0)
 
 // .ani players.
 #define ADV_ANIM_HOOKS(HOOK)                                   \
@@ -136,6 +161,7 @@
   TABLE(SoundHooks, sound, ADV_SOUND_HOOKS)                 \
   TABLE(SelectHooks, select, ADV_SELECT_HOOKS)              \
   TABLE(GraphicHooks, graphic, ADV_GRAPHIC_HOOKS)           \
+  TABLE(LayerHooks, layer, ADV_LAYER_HOOKS)                 \
   TABLE(ActionHooks, action, ADV_ACTION_HOOKS)              \
   TABLE(AnimHooks, anim, ADV_ANIM_HOOKS)                    \
   TABLE(FxHooks, fx, ADV_FX_HOOKS)                          \

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/save/snapshot.h"
 #include "program/engine/state/entry_file.h"
 #include "host/file.h"
 #include "program/kuvapi/kuv_api.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kSaveBufferBytes = 2 * 1024 * 1024;
 constexpr const char* kVoicePackPrefix = "VO_ZORVANTEKI";
 constexpr uint32_t kInputEventWindowMode = 1u << 3;
 constexpr uint32_t kEndOpcode = 0x00010015;

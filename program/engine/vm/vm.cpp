@@ -10,6 +10,7 @@
 #include "program/engine/vm/command_table.h"
 #include "program/engine/state/data_format.h"
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/save/snapshot.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/engine/vm/operand.h"
 #include "program/engine/vm/return_list.h"
@@ -343,13 +344,7 @@ void HistorySkipEnd(GameContext* ctx) {
   }
   ctx->state.historySkip = 0;
   hooks.history.skipCover(ctx);
-  AdvButtonInputLock(ctx, 100);
-  if (save.afterLoadLabel == -1) {
-    c.stop = 1;
-  } else {
-    AdvDataEntryPush(ctx, kListReturn, c.pc, kEntryGosub);
-    AdvScriptJump(ctx, uint32_t(save.afterLoadLabel));
-  }
+  AdvAfterLoadFollow(ctx);
 }
 
 }  // namespace

@@ -17,19 +17,21 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list.
 const std::vector<std::string> kStandInsAllowed = {
-    "platform.endUpdate",         "platform.effectIs",      "platform.effectEnableIs", "display.queueRun",
-    "snapshot.capture",           "snapshot.restore",       "snapshot.historyWrite",   "history.jumpLabel",
-    "history.skipCover",          "history.clear",          "text.clickThroughIs",     "text.flags",
-    "text.flagsSet",              "text.waitBegin",         "text.waitSet",            "text.skipWaitIs",
-    "text.waitUpdate",            "text.release",           "buttons.update",          "buttons.systemUpdate",
-    "buttons.releaseAll",         "sound.bgvChannelsInit",  "sound.update",            "sound.seReleaseAll",
-    "sound.bgmRelease",           "sound.voiceRelease",     "sound.voiceWaitIs",       "sound.bgvPlayingIs",
-    "sound.resetBlockClear",      "sound.voiceRead",        "select.release",          "graphic.dataLoad",
-    "graphic.dataRelease",        "graphic.clearFrameChannels", "graphic.update",      "graphic.followersUpdate",
-    "graphic.applyAll",           "graphic.reset",          "graphic.followersClear",  "action.uninitAll",
-    "action.update",              "action.syncIs",          "action.release",          "action.easingValue",          "anim.update",
-    "anim.releaseAll",            "fx.reset",               "effect.update",           "effect.release",
-    "playerName.close",           "system.allMosaicIs",
+    "platform.endUpdate",      "platform.effectIs",        "platform.effectEnableIs", "display.queueRun",
+    "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
+    "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
+    "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
+    "text.expand",             "text.saveTextWrap",        "buttons.update",          "buttons.systemUpdate",
+    "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
+    "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
+    "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "graphic.dataLoad",
+    "graphic.dataRelease",     "graphic.clearFrameChannels", "graphic.update",        "graphic.followersUpdate",
+    "graphic.applyAll",        "graphic.reset",            "graphic.followersClear",  "graphic.spriteLoad",
+    "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "action.uninitAll",
+    "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
+    "action.listStop",
+    "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
+    "effect.release",          "playerName.close",         "system.allMosaicIs",
 };
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
@@ -39,7 +41,8 @@ TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
   // The engine's own command groups are in the table.
   for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
-                        uint32_t(CMD_favsetmem)})
+                        uint32_t(CMD_favsetmem), uint32_t(CMD_save), uint32_t(CMD_history_load),
+                        uint32_t(CMD_move_file)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
@@ -74,7 +77,7 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   std::vector<std::string> left = AdvEngineHookStandIns();
   EXPECT_EQ(std::count(left.begin(), left.end(), "history.jumpLabel"), 0);
   EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
-  AdvEngineHooksReset();
+  AdvModulesInstall();
   EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
 }
 
