@@ -11,6 +11,7 @@
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/files/pac.h"
+#include "kuv/core/debug/trace.h"
 
 namespace {
 
@@ -86,5 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Probe(data, size, InMemory, true);
   if (!host::WriteWholeFile(g_archive, std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
   Probe(data, size, ThroughFile, false);
+  // Trace lines are dropped, so that nothing stays from one input to the next.
+  kuv::TraceClear();
   return 0;
 }
