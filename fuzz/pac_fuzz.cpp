@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/fuzz_support.h"
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/files/pac.h"
@@ -18,20 +19,9 @@ namespace {
 std::string g_folder;   // search folder whose archive is the input
 std::string g_archive;  // native path of that archive
 
-std::string g_root;
-
-void Cleanup() {
-  unlink(g_archive.c_str());
-  rmdir(g_root.c_str());
-}
-
 void Setup() {
-  char tmpl[] = "/tmp/pac_fuzz_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_root = tmpl;
-  g_folder = g_root + "/data";
+  g_folder = fuzz::Folder() + "/data";
   g_archive = g_folder + ".pac";
-  std::atexit(Cleanup);
   if (!KuvSystemPathInit() || !KuvSystemPathSet(g_folder.c_str())) std::abort();
 }
 
