@@ -12,6 +12,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "host/ini.h"
+#include "host/path.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/main/startup.h"
 #include "tests/support/fake_kuv.h"
@@ -61,13 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   host::IniGetInt(path, section, key, 7);
+  // A key listed twice in its section shows its second line once the first
+  // is deleted.
+  int copies = 0;
+  for (const std::string& k : host::IniKeyNames(path, section)) copies += host::SjisEqualNoCase(k, key);
 
   if (host::IniWriteString(path, section, key.c_str(), value.c_str()) &&
       Storable(section, "]\r\n", false) && Storable(key, "=\r\n", false) && key[0] != '[' && key[0] != ';' &&
       Storable(value, "\r\n", true) && !Quoted(value)) {
     if (host::IniGetString(path, section, key, "-") != value) __builtin_trap();
     host::IniWriteString(path, section, key.c_str(), nullptr);
-    if (host::IniGetString(path, section, key, "-") != "-") __builtin_trap();
+    if (copies <= 1 && host::IniGetString(path, section, key, "-") != "-") __builtin_trap();
   }
   host::IniWriteString(path, section, nullptr, nullptr);
 
