@@ -1,8 +1,6 @@
 // Looks names up in an archive made of the input bytes, in memory and
 // through a real archive file and KuvFileCreate, and checks that every hit
 // lies inside the input.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

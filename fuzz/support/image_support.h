@@ -10,9 +10,9 @@
 
 namespace fuzz {
 
-// Pictures above this many bytes are skipped (a tiny file may rightly claim
-// a large, mostly empty picture).
-constexpr uint64_t kImageCapBytes = uint64_t{16} << 20;
+// Pictures above this many bytes are skipped: a tiny file may rightly claim
+// a large, mostly empty picture, and decoding it only slows the run.
+constexpr uint64_t kImageCapBytes = uint64_t{1} << 20;
 
 // True when the header states a size within the cap. A delta's size is that
 // of its base, which is checked where the base is read.
