@@ -13,6 +13,7 @@
 
 #include "fuzz/support/engine_support.h"
 #include "fuzz/support/fuzz_support.h"
+#include "host/bytes.h"
 #include "program/engine/state/data_format.h"
 #include "program/engine/state/entry_file.h"
 #include "program/engine/state/script_load.h"
@@ -30,14 +31,14 @@ constexpr uint32_t kCountCap = 1u << 20;
 
 uint32_t CountOf(const uint8_t* table, uint32_t size) {
   if (!table || size < kDataHeaderSize) return 0;
-  uint32_t n = LoadLe32(table + kDataCountOffset);
+  uint32_t n = host::LoadLe32(table + kDataCountOffset);
   return n < kCountCap ? n : kCountCap;
 }
 
 void Setup() {
   std::string script(kScriptBytes, '\0');
   std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
-  StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptEntryOffset, kCodeBase);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptEntryOffset, kCodeBase);
   fuzz::Write("Script.src", script);
 }
 

@@ -6,6 +6,7 @@
 
 #include "fuzz/support/engine_support.h"
 #include "fuzz/support/fuzz_support.h"
+#include "host/bytes.h"
 #include "program/engine/state/data_format.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/system/system_files.h"
@@ -16,7 +17,7 @@ namespace {
 // A side table header that claims count units.
 std::string Table(uint32_t count) {
   std::string t(kDataHeaderSize, '\0');
-  StoreLe32(reinterpret_cast<uint8_t*>(t.data()) + kDataCountOffset, count);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(t.data()) + kDataCountOffset, count);
   return t;
 }
 
@@ -27,7 +28,7 @@ void Setup() {
   fuzz::Write("File.dat", Table(21));
   std::string script(kScriptHeaderSize, '\0');
   std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
-  StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptStampOffset, 0x12345678u);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptStampOffset, 0x12345678u);
   fuzz::Write("Script.src", script);
 }
 

@@ -18,6 +18,7 @@
 #include "fuzz/support/engine_support.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/vm_input.h"
+#include "host/bytes.h"
 #include "host/clock.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/data_format.h"
@@ -43,7 +44,7 @@ std::string Script(fuzz::Input& in, bool raw) {
   }
   script.assign(kScriptHeaderSize, '\0');
   std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
-  StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptEntryOffset, kCodeBase);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptEntryOffset, kCodeBase);
   for (uint32_t w : vm_input::Decode(in)) vm_input::PutU32(script, w);
   return script;
 }
