@@ -31,6 +31,7 @@ void Setup() {
   StartupParams p;
   KuvDefaultCreate(&p);
   p.startCallback = StartNothing;
+  p.flags &= ~8u;  // the software device: no GL context is needed
   if (KuvInit(&p) != 1) std::abort();
   g_list = KuvRenderInit();
   if (!g_list) std::abort();
