@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kuv/image/image.h"
+#include "kuv/core/debug/trace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
@@ -12,5 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bytes[1] = 'M';
   kuv::ImageRecord record;
   kuv::TgaBmpRead(&record, bytes.data(), bytes.size());
+  // Trace lines are dropped, so that nothing stays from one input to the next.
+  kuv::TraceClear();
   return 0;
 }

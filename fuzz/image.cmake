@@ -1,5 +1,5 @@
-# Image decoders over arbitrary bytes.
-kuv_add_fuzzer(qim_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/qim_fuzz.cpp LIBS kuv_impl)
-kuv_add_fuzzer(tga_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/tga_fuzz.cpp LIBS kuv_impl)
-kuv_add_fuzzer(bmp_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/bmp_fuzz.cpp LIBS kuv_impl)
-kuv_add_fuzzer(image_size_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/image_size_fuzz.cpp LIBS kuv_impl)
+# Image decoders, the image dispatch, sprite loading, fonts and the cursor
+# over arbitrary bytes.
+foreach(t qim tga bmp image_size png jpeg image_load org_font cursor)
+  kuv_add_fuzzer(${t}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_fuzz.cpp LIBS kuv_impl)
+endforeach()

@@ -1,36 +1,25 @@
 // Looks names up in an archive made of the input bytes, in memory and
 // through a real archive file and KuvFileCreate, and checks that every hit
 // lies inside the input.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/support/fuzz_support.h"
 #include "host/file.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/files/pac.h"
+#include "kuv/core/debug/trace.h"
 
 namespace {
 
 std::string g_folder;   // search folder whose archive is the input
 std::string g_archive;  // native path of that archive
 
-std::string g_root;
-
-void Cleanup() {
-  unlink(g_archive.c_str());
-  rmdir(g_root.c_str());
-}
-
 void Setup() {
-  char tmpl[] = "/tmp/pac_fuzz_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_root = tmpl;
-  g_folder = g_root + "/data";
+  g_folder = fuzz::Folder() + "/data";
   g_archive = g_folder + ".pac";
-  std::atexit(Cleanup);
   if (!KuvSystemPathInit() || !KuvSystemPathSet(g_folder.c_str())) std::abort();
 }
 
@@ -86,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Probe(data, size, InMemory, true);
   if (!host::WriteWholeFile(g_archive, std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
   Probe(data, size, ThroughFile, false);
+  // Trace lines are dropped, so that nothing stays from one input to the next.
+  kuv::TraceClear();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv/image/qim.h"
+#include "kuv/core/debug/trace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv::QimHeader h;
@@ -21,5 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return true;
     });
   }
+  // Trace lines are dropped, so that nothing stays from one input to the next.
+  kuv::TraceClear();
   return 0;
 }

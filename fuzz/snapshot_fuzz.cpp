@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/fresh_state.h"
+#include "fuzz/support/engine_support.h"
 #include "program/engine/save/snapshot.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/vm/return_list.h"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kuv.ServeClock();
   kuv.table.KuvDebugPrintf = DropTrace;
   kuv.table.KuvErrorLogPrintf = DropLog;
-  GameState* gs = FuzzFreshState();
+  GameState* gs = fuzz::FreshState();
   GameContext* ctx = &gs->ctx;
   kuv.ServeTaskData(gs);
   AdvModulesInstall();

@@ -1,62 +1,52 @@
-// Loads a script image made of the input and runs it for a few frames with a
-// bounded number of instructions per step loop, the way the scheduler runs it
-// (message dispatch, the script thread, the main step).
+// Loads a script image and its side tables made of the input and runs it
+// for a few frames with a bounded number of instructions per step loop, the
+// way the scheduler runs it (message dispatch, the script thread, the main
+// step), so that mutations reach the native command handlers.
 //
-// Input: two 16-bit lengths P and M, P bytes of Point.dat payload, M bytes of
-// Mem.dat payload, then Script.src (its magic is forced, so that the loader
-// gets past it).
-#include <unistd.h>
-
+// Input: a flags byte, four 16-bit lengths, File.dat, Text.dat, Mem.dat and
+// Point.dat (whole files with plain payloads; a '$' at byte 0 has the
+// harness scramble the payload, as the builder does), then the program.
+// Flags bit 0: the program is Script.src itself (its magic is forced);
+// otherwise it is the step encoding of fuzz/support/vm_input.h. Bits 4-7
+// are the keys held down.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <cstddef>
 #include <string>
 
-#include "fuzz/fresh_state.h"
-#include "program/engine/state/data_format.h"
-#include "tests/support/fake_kuv.h"
-#include "program/engine/state/game_state.h"
-#include "program/engine/vm/return_list.h"
+#include "fuzz/support/engine_support.h"
+#include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/vm_input.h"
+#include "host/bytes.h"
+#include "host/clock.h"
 #include "program/engine/run/scheduler_words.h"
+#include "program/engine/state/data_format.h"
+#include "program/engine/state/game_state.h"
 #include "program/engine/state/script_load.h"
+#include "program/engine/vm/return_list.h"
 #include "program/engine/vm/script_thread.h"
 #include "program/engine/vm/vm.h"
 #include "program/main/modules.h"
+#include "tests/support/fake_kuv.h"
 
 namespace {
 
 constexpr int kFrames = 6;
 constexpr uint64_t kInstructionsPerRun = 500;
 
-std::string g_folder;
-
-void Cleanup() {
-  for (const char* name : {"Script.src", "File.dat", "Text.dat", "Mem.dat", "Point.dat"})
-    unlink((g_folder + "/" + name).c_str());
-  rmdir(g_folder.c_str());
-}
-
-void Setup() {
-  char tmpl[] = "/tmp/vm_fuzz_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_folder = tmpl;
-  std::atexit(Cleanup);
-}
-
-void Write(const char* name, const std::string& bytes) {
-  std::ofstream f(g_folder + "/" + name, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// A side table: the 16-byte header, then the payload.
-std::string Table(const uint8_t* payload, size_t size) {
-  std::string t(kDataHeaderSize, '\0');
-  t.append(reinterpret_cast<const char*>(payload), size);
-  return t;
+std::string Script(fuzz::Input& in, bool raw) {
+  std::string script;
+  if (raw) {
+    script = std::string(in.Rest());
+    if (script.size() >= sizeof kScriptMagic) std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
+    return script;
+  }
+  script.assign(kScriptHeaderSize, '\0');
+  std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
+  host::StoreLe32(reinterpret_cast<uint8_t*>(script.data()) + kScriptEntryOffset, kCodeBase);
+  for (uint32_t w : vm_input::Decode(in)) vm_input::PutU32(script, w);
+  return script;
 }
 
 // Formats like the platform would, then drops the line.
@@ -90,35 +80,22 @@ int Budget() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (g_folder.empty()) Setup();
-  if (size < 4) return 0;
-  size_t points = data[0] | size_t(data[1]) << 8;
-  size_t mem = data[2] | size_t(data[3]) << 8;
-  data += 4;
-  size -= 4;
-  if (points > size) points = size;
-  Write("Point.dat", Table(data, points));
-  data += points;
-  size -= points;
-  if (mem > size) mem = size;
-  Write("Mem.dat", Table(data, mem));
-  data += mem;
-  size -= mem;
-  std::string script(reinterpret_cast<const char*>(data), size);
-  if (script.size() >= sizeof kScriptMagic) std::memcpy(script.data(), kScriptMagic, sizeof kScriptMagic);
-  Write("Script.src", script);
-  static const uint8_t kText[] = {0, 0, 0, 0, 'h', 'i', 0};
-  Write("Text.dat", Table(kText, sizeof kText));
-  static const uint8_t kFile[32] = {'B', 'G'};
-  Write("File.dat", Table(kFile, sizeof kFile));
+  // A script's sleep moves this clock instead of stopping the run.
+  host::SetTestClock(0);
+  fuzz::Input in(data, size);
+  const uint8_t flags = in.U8();
+  fuzz::WriteSideTables(in);
+  fuzz::Write("Script.src", Script(in, flags & 1));
 
   FakeKuv kuv;
-  kuv.ServeFilesFrom(g_folder);
+  kuv.ServeFilesFrom(fuzz::Folder());
   kuv.ServeLists();
   kuv.ServeClock();
+  kuv.ServeInput();
+  kuv.keyOn = flags >> 4;
   kuv.table.KuvDebugPrintf = FormatTrace;
   kuv.table.KuvErrorLogPrintf = FormatLog;
-  GameState* gs = FuzzFreshState();
+  GameState* gs = fuzz::FreshState();
   GameContext* ctx = &gs->ctx;
   kuv.ServeTaskData(gs);
   if (AdvScriptLoad(ctx)) {
@@ -128,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kuv.table.KuvInputGetWheel = Budget;
     for (int frame = 0; frame < kFrames; ++frame) {
       kuv.now += 16;
+      kuv.keyPush = frame == 2 ? kuv.keyOn : 0;
       AdvFrameHookSet(nullptr);
       g_budget = kInstructionsPerRun;
       if (frame == 3) AdvMessagePost(ctx, frame & 7, frame);

@@ -444,8 +444,8 @@ namespace {
 
 int Hit(SpriteRecord* s, int x, int y, int alphaTest) {
   if (!s->visible) return 0;
-  const int64_t px = int64_t{x} - (int64_t{static_cast<int32_t>(s->x)} + s->offsetX);
-  const int64_t py = int64_t{y} - (int64_t{static_cast<int32_t>(s->y)} + s->offsetY);
+  const int64_t px = int64_t{x} - (int64_t{SpritePixelPos(s->x)} + s->offsetX);
+  const int64_t py = int64_t{y} - (int64_t{SpritePixelPos(s->y)} + s->offsetY);
   const int64_t w = int64_t{s->rect.right} - s->rect.left, h = int64_t{s->rect.bottom} - s->rect.top;
   if (px < 0 || px >= w || py < 0 || py >= h) return 0;
   if (!alphaTest) return 1;

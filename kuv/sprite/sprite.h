@@ -48,6 +48,15 @@ struct SpriteRecord {
   KuvHandle list;    // the render list its node is in, 0 when none
 };
 
+// A position as whole pixels: truncated like a cast, held inside the int
+// range (positions come from files and scripts), 0 for NaN.
+inline int32_t SpritePixelPos(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 // The live record behind a handle; null (no last error) for 0 or a stale one.
 SpriteRecord* SpriteFromHandle(KuvHandle sprite);
 // As above, with ERROR_INVALID_HANDLE when there is none.

@@ -19,7 +19,7 @@ namespace kuv {
 namespace {
 
 SpriteGeometry GeometryOf(const SpriteRecord* s) {
-  return {static_cast<int32_t>(s->x), static_cast<int32_t>(s->y), s->imageWidth, s->imageHeight, s->cellWidth,
+  return {SpritePixelPos(s->x), SpritePixelPos(s->y), s->imageWidth, s->imageHeight, s->cellWidth,
           s->cellHeight};
 }
 

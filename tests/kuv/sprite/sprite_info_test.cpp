@@ -150,5 +150,23 @@ TEST_F(SpriteTest, TheCacheAnswersLoadedNamesInAnyCase) {
   EXPECT_EQ(kuv::SpriteCacheHash(""), 0x811C9DC5u);
 }
 
+// A file position beyond what whole pixels can hold (0x7FFFFFFE becomes
+// 2^31 as a float) is held at the int range when the load records the
+// geometry and in the hit test.
+TEST_F(SpriteTest, AFilePositionBeyondTheIntRangeIsHeldAtItsEdge) {
+  qimwrite::BaseOptions o;
+  o.x = 0x7FFFFFFE;
+  o.y = INT32_MIN;
+  Write("far.qim", Qim(TestPicture(4, 2), o));
+  KuvHandle s = KuvSpriteLoad(list_, "far.qim", 0);
+  ASSERT_NE(s, 0u);
+  KuvSpriteViewCtrl(s, 1);
+  EXPECT_EQ(KuvSpriteHit(s, 0, 0, 0), 0);
+  EXPECT_EQ(KuvSpriteHit(s, INT32_MAX, INT32_MIN, 0), 1);
+  KuvSpriteRelease(list_, s);
+  kuv::SpriteGeometry g;
+  EXPECT_TRUE(kuv::SpriteCacheFind("far.qim", &g));
+}
+
 }  // namespace
 }  // namespace sprite_test
