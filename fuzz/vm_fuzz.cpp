@@ -20,6 +20,7 @@
 #include "fuzz/support/vm_input.h"
 #include "host/bytes.h"
 #include "host/clock.h"
+#include "program/engine/run/main_task.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/data_format.h"
 #include "program/engine/state/game_state.h"
@@ -121,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     AdvFrameHookSet(nullptr);
     AdvSchedulerPhaseSet(kPhaseMain);
-    AdvTaggedListFreeAll(ctx);
-    kuv.table.KuvListRelease(ctx->taggedList);
+    // Everything the run made goes as at the end of a game.
+    AdvMainRelease(ctx);
     if (kuv.liveBlocks != 0) __builtin_trap();
   }
   AdvScriptImagesRelease(ctx);

@@ -60,7 +60,8 @@ struct ThumbnailShape {
 // A shape whose byte count is its pixels' (nothing else is drawn into a
 // thumbnail buffer).
 bool ShapeSound(const ThumbnailShape& t) {
-  return t.width >= 0 && t.height >= 0 && t.bytes >= 0 && int64_t(t.width) * t.height * 4 == t.bytes;
+  return t.width >= 0 && t.height >= 0 && t.bytes >= 0 && t.bytes % 4 == 0 &&
+         int64_t(t.width) * t.height == t.bytes / 4;
 }
 
 ThumbnailShape StoredShape(const uint8_t* header) {
