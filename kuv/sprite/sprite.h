@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pixel/pixel_math.h"
 #include "kuv/include/kuv.h"
 
 namespace kuv {
@@ -50,12 +51,7 @@ struct SpriteRecord {
 
 // A position as whole pixels: truncated like a cast, held inside the int
 // range (positions come from files and scripts), 0 for NaN.
-inline int32_t SpritePixelPos(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+inline int32_t SpritePixelPos(float v) { return pixel::SaturateToInt32(v); }
 
 // The live record behind a handle; null (no last error) for 0 or a stale one.
 SpriteRecord* SpriteFromHandle(KuvHandle sprite);

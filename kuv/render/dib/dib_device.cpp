@@ -10,6 +10,7 @@
 #include "kuv/core/debug/debugger.h"
 #include "kuv/render/pixel/cpu.h"
 #include "kuv/render/pixel/pixel.h"
+#include "pixel/pixel_math.h"
 #include "kuv/core/window/sdl_display.h"
 #include "kuv/core/system_core.h"
 
@@ -112,10 +113,10 @@ void Compose(DibRenderer& r, const uint32_t* src, int pitch, int x, int y, int w
 // the part of the box inside the target is sampled; it is rendered at the
 // start of the work buffer with the visible width as pitch.
 void Transform(DibRenderer& r, const DibBlitParams& p, int x, int y, const uint32_t* block, int t, int u) {
-  const int angle = ((-p.rotation) % 512 + 512) % 512;
+  const int angle = static_cast<int>((512 - p.rotation % 512) % 512);  // no negation: INT32_MIN has none
   const int B = static_cast<int>(std::sqrt(static_cast<double>(t) * t + static_cast<double>(u) * u));
-  const int C = std::min(static_cast<int>(p.scaleX * static_cast<float>(B)), kDibMaxSide);
-  const int D = std::min(static_cast<int>(p.scaleY * static_cast<float>(B)), kDibMaxSide);
+  const int C = std::min(pixel::SaturateToInt32(p.scaleX * static_cast<float>(B)), kDibMaxSide);
+  const int D = std::min(pixel::SaturateToInt32(p.scaleY * static_cast<float>(B)), kDibMaxSide);
   if (C <= 0 || D <= 0) return;
   x -= (C - t) >> 1;
   y -= (D - u) >> 1;
@@ -254,11 +255,11 @@ void DrawSprite(void* device, const SpriteDrawParams& sp) {
   const int mode = sp.renderMode == 2 ? kBlendAdd : sp.renderMode == 3 ? kBlendMultiply : kBlendAlpha;
   r.source = {slot->record->pixels.data(), slot->record->width, slot->record->height, slot->record->width};
   DibBlitParams b;
-  b.x = static_cast<int32_t>(sp.x);
-  b.y = static_cast<int32_t>(sp.y);
+  b.x = pixel::SaturateToInt32(sp.x);
+  b.y = pixel::SaturateToInt32(sp.y);
   b.scaleX = sp.scaleX;
   b.scaleY = sp.scaleY;
-  b.rotation = static_cast<int32_t>(sp.rotationZ);
+  b.rotation = pixel::SaturateToInt32(sp.rotationZ);
   b.colour = sp.colour;
   b.left = sp.srcLeft;
   b.top = sp.srcTop;

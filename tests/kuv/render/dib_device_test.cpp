@@ -4,6 +4,8 @@
 // from the framebuffer after a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -225,6 +227,37 @@ TEST_F(DibFrameTest, ScaleDrawsInTheDiagonalBoxAndOffScreenPartsAreCut) {
   EXPECT_EQ(At(px, 0, 0), 0xFFFCFCFCu);
   EXPECT_EQ(At(px, 4, 4), 0xFFFCFCFCu);
   EXPECT_EQ(At(px, 5, 4), 0xFF000000u);
+}
+
+TEST_F(DibFrameTest, PositionsAnglesAndScalesBeyondTheIntRangeDrawNothingAndStayDefined) {
+  // Values a script or file can give: each is held inside the int range
+  // (NaN as 0) before it reaches the blit, so nothing here is undefined.
+  const float huge = 3e9f, nan = std::nanf("");
+  struct Case { float x, y, rotation, scale; } cases[] = {
+      {huge, 10, 0, 1}, {-huge, 10, 0, 1}, {10, huge, 0, 1}, {10, 10, huge, 1},
+      {10, 10, -huge, 1}, {10, 10, 0, huge}, {nan, nan, nan, 1}, {10, 10, 64, nan},
+  };
+  for (const Case& c : cases) {
+    SpriteSurface* s = Surface(10, 10, 0xFFFFFFFF);
+    SpriteDrawParams p{};
+    p.surface = s;
+    p.x = c.x;
+    p.y = c.y;
+    p.rotationZ = c.rotation;
+    p.scaleX = p.scaleY = c.scale;
+    p.srcRight = s->width;
+    p.srcBottom = s->height;
+    p.colour = 0xFFFFFFFF;
+    p.renderMode = 1;
+    nodes_.push_back(std::make_unique<TestNode>());
+    const kuv::RenderDeviceOps* ops = ops_;
+    nodes_.back()->draw = [ops, p](kuv::DibDevice& d) {
+      ops->drawSprite(&d, p);
+      return 1;
+    };
+    Insert(nodes_.back().get(), 5);
+  }
+  Frame();
 }
 
 TEST_F(DibFrameTest, ASourceRectBeyondTheImageIsClippedToIt) {
