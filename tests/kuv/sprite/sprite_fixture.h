@@ -114,6 +114,24 @@ class SpriteTest : public RenderListTest {
     return out;
   }
 
+  // A w x h sprite holding px (rows packed), or filled with one colour.
+  KuvHandle Filled(int w, int h, const std::vector<uint32_t>& px) {
+    KuvHandle s = KuvSpriteCreate(list_, w, h, 100);
+    EXPECT_NE(s, 0u);
+    EXPECT_EQ(KuvSpriteSetBuffer(s, px.data(), w, h), 1);
+    return s;
+  }
+  KuvHandle Filled(int w, int h, uint32_t colour) {
+    return Filled(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, colour));
+  }
+  static uint32_t At(KuvHandle s, int x, int y) {
+    int pitch = 0;
+    uint32_t* px = KuvSpriteLock(s, &pitch, nullptr);
+    const uint32_t v = px ? px[static_cast<size_t>(y) * pitch + x] : 0xBAD0BAD0u;
+    KuvSpriteUnlock(s);
+    return v;
+  }
+
   TempFolder folder_{"kuv_sprite"};
   fs::path root_;
 };
