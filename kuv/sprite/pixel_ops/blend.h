@@ -9,17 +9,18 @@ namespace kuv {
 // (s x a + d x (255 - a)) >> 8.
 inline uint32_t MixOver(uint32_t d, uint32_t s) {
   const uint32_t a = s >> 24;
-  if (a == 0) return d;
-  if (a == 255) return (d & 0xFF000000u) | (s & 0x00FFFFFFu);
-  uint32_t out = d & 0xFF000000u;
-  for (int sh = 0; sh < 24; sh += 8) {
-    const uint32_t c = (((s >> sh) & 255u) * a + ((d >> sh) & 255u) * (255u - a)) >> 8;
-    out |= c << sh;
-  }
-  return out;
+  // R and B side by side in 16-bit lanes: each lane's sum stays below 65536.
+  const uint32_t n = 255u - a;
+  const uint32_t rb = (((s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * n) >> 8) & 0x00FF00FFu;
+  const uint32_t g = (((s & 0x0000FF00u) * a + (d & 0x0000FF00u) * n) >> 8) & 0x0000FF00u;
+  // Selects rather than branches: alpha varies from pixel to pixel.
+  const uint32_t colour = a == 255 ? (s & 0x00FFFFFFu) : (rb | g);
+  return a == 0 ? d : (d & 0xFF000000u) | colour;
 }
 
-inline void MixRowOver(uint32_t* dst, const uint32_t* src, int64_t n) {
+// The loop is written so that the compiler can run it on vector registers
+// (the same expression per pixel, so the same results).
+[[gnu::optimize("tree-vectorize")]] inline void MixRowOver(uint32_t* dst, const uint32_t* src, int64_t n) {
   for (int64_t i = 0; i < n; ++i) dst[i] = MixOver(dst[i], src[i]);
 }
 
