@@ -8,10 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_collector.h"
 #include "kuv/include/kuv.h"
 
 namespace {
@@ -112,23 +112,6 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxBlur)->ArgName("r")->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanBox)->ArgName("r")->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// Keeps the pixels per second of each run (the median when repeated).
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rate;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      std::string name = r.run_name.function_name + "/" + r.run_name.args;
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end() && (median || !rate.count(name))) rate[name] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,13 +123,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_platform = &platform;
-  Collector collector;
+  RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
   auto get = [&](const std::string& name) {
-    auto it = collector.rate.find(name);
-    return it == collector.rate.end() ? 0.0 : it->second / 1e6;
+    auto it = collector.runs.find(name);
+    return it == collector.runs.end() ? 0.0 : it->second.itemsPerSecond / 1e6;
   };
   const double mix = get("BM_MixSpriteToSprite/"), copy = get("BM_Memcpy/");
   std::printf("\n%dx%d, megapixels per second\n", kW, kH);
