@@ -90,12 +90,13 @@ extern "C" int KuvSpriteApplyAlphaMask(KuvHandle sprite, int x, int y, int width
   if (!kuv::ClipRect(&s, store.pitch, store.rows)) return 1;
   const float mw = static_cast<float>(m.pitch), mh = static_cast<float>(m.rows);
   // fmod, then the size added to a negative result; float rounding may land
-  // on the size itself, which is the last pixel.
+  // on the size itself, which is the last pixel. A position that overflowed
+  // to infinity (a tiny step) has no place in the mask: its first pixel.
   auto cell = [](float p, float size, int limit) {
     float f = std::fmod(p, size);
     if (f < 0.0f) f += size;
-    const int i = static_cast<int>(f);
-    return i < 0 ? 0 : (i >= limit ? limit - 1 : i);
+    if (!(f >= 0.0f)) return 0;
+    return f >= static_cast<float>(limit) ? limit - 1 : static_cast<int>(f);
   };
   for (int64_t i = 0; i < s.h; ++i) {
     const int v = cell(static_cast<float>(s.sy + i) / stepY + offsetY, mh, m.rows);

@@ -439,6 +439,7 @@ TEST_F(PixelOpsTest, HostileArgumentsStayInsideTheStores) {
         KuvSpriteMaskAlpha2(dst, a.x, a.y, a.w, a.h, &mask, a.sx, a.sy);
         KuvSpriteMaskAlphaEx(dst, a.x, a.y, a.w, a.h, src, a.sx, a.sy, 1);
         KuvSpriteApplyAlphaMask(dst, a.x, a.y, a.w, a.h, src, static_cast<float>(a.sx), -1e30f, 0.001f, 1e30f);
+        KuvSpriteApplyAlphaMask(dst, a.x, a.y, a.w, a.h, src, 0.0f, 0.0f, 1e-44f, 1e-44f);
         KuvSpriteDisplacementMap(dst, a.x, a.y, std::min(a.w, 600), std::min(a.h, 600), src, a.sx, a.sy, 1, 3, src,
                                  a.sx, a.sy, INT_MAX, INT_MIN);
         KuvSpriteStretchBlt(dst, a.x, a.y, a.w, a.h, src, a.sx, a.sy, a.h, a.w);
