@@ -66,7 +66,8 @@ void ApplyOption(uint32_t* pixels, int width, int height, int option) {
       PixelInvertRect(pixels, width, height, width);
       return;
     default:
-      if ((option & 0xFF) == 5 && option >= 0x105 && option <= 0x805) HalfSizeBlur(pixels, width, height, (option >> 8) - 1);
+      if ((option & 0xFF) == 5 && option >= 0x105 && option <= 0x805)
+        HalfSizeBlur(pixels, width, height, (option >> 8) - 1);
       return;
   }
 }

@@ -75,7 +75,8 @@ extern "C" void KuvSpriteSwirlBlur(KuvHandle destination, KuvHandle source, cons
     kuv::WorkBuffer<uint32_t> copy(static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
     if (!copy) return;
     work.swap(copy);
-    for (int y = 0; y < h; ++y) std::memcpy(work.get() + static_cast<size_t>(y) * w, src.Row(y), static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(work.get() + static_cast<size_t>(y) * w, src.Row(y), static_cast<size_t>(w) * 4);
   }
   const int64_t l = std::clamp<int64_t>(rect->left, 0, w), r = std::clamp<int64_t>(rect->right, 0, w);
   const int64_t t = std::clamp<int64_t>(rect->top, 0, h), b = std::clamp<int64_t>(rect->bottom, 0, h);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/error.h"
-#include "kuv/render/pixel/pixel.h"
 #include "kuv/sprite/sprite_pixels.h"
 
 namespace kuv {
@@ -78,7 +77,8 @@ uint32_t* CellPixel(const SpriteRecord* s, const LockedStore& store, int x, int 
 using kuv::LockedStore;
 
 extern "C" int KuvSpriteBoxFill(KuvHandle sprite, int x, int y, int width, int height, uint32_t colour) {
-  return kuv::OverRect(sprite, x, y, width, height, [colour](uint32_t* row, int64_t n) { std::fill_n(row, n, colour); });
+  return kuv::OverRect(sprite, x, y, width, height,
+                       [colour](uint32_t* row, int64_t n) { std::fill_n(row, n, colour); });
 }
 
 extern "C" int KuvSpriteCircleFill(KuvHandle sprite, int cx, int cy, int radius, uint32_t colour) {

@@ -69,7 +69,8 @@ extern "C" int KuvSpriteMaskAlphaEx(KuvHandle sprite, int x, int y, int width, i
   LockedStore m(mask, &store);
   if (!m.ok()) return 0;
   Span s{x, y, maskX, maskY, width, height};
-  if (kuv::ClipSpan(&s, store.pitch, store.rows, m.pitch, m.rows)) kuv::MaskSpan(store, s, m.pixels, m.pitch, flags & 1);
+  if (kuv::ClipSpan(&s, store.pitch, store.rows, m.pitch, m.rows))
+    kuv::MaskSpan(store, s, m.pixels, m.pitch, flags & 1);
   return 1;
 }
 
@@ -79,8 +80,8 @@ extern "C" int KuvSpriteApplyAlphaMask(KuvHandle sprite, int x, int y, int width
                                        float offsetX, float offsetY, float stepX, float stepY) {
   if (!kuv::SpriteOrError(sprite) || !kuv::SpriteOrError(mask)) return 0;
   if (width <= 0 || height <= 0) return 0;
-  if (!(stepX > 0.0f) || !(stepY > 0.0f) || !std::isfinite(stepX) || !std::isfinite(stepY) ||
-      !std::isfinite(offsetX) || !std::isfinite(offsetY))
+  if (!(stepX > 0.0f) || !(stepY > 0.0f) || !std::isfinite(stepX) || !std::isfinite(stepY) || !std::isfinite(offsetX) ||
+      !std::isfinite(offsetY))
     return 0;
   LockedStore store(sprite);
   if (!store.ok()) return 0;

@@ -24,17 +24,7 @@ namespace {
 
 constexpr uint32_t kBack = 0x11223344u;
 
-class FilterTest : public SpriteTest {
- public:
-  using SpriteTest::Filled;
-  using SpriteTest::Pixels;
-  KuvHandle Noise(int w, int h, uint64_t seed) {
-    Rng rng(seed);
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (auto& v : px) v = rng.pixel();
-    return Filled(w, h, px);
-  }
-};
+class FilterTest : public PixelSpriteTest {};
 
 // Box blur as written: per pass the rows with rx, then the columns with ry,
 // each channel the rounded-down mean of the clamped window.
@@ -64,22 +54,17 @@ std::vector<uint32_t> BoxReference(std::vector<uint32_t> px, int w, int h, int r
   return px;
 }
 
-struct EdgeCase {
-  const char* name;
-  std::function<void(FilterTest&)> check;
-};
-
 TEST_F(FilterTest, EdgeCases) {
   const EdgeCase cases[] = {
       {"option 0 without an option: ERROR_INVALID_HANDLE and 1",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle s = t.Noise(5, 4, 1);
          host::SetLastError(host::kErrorSuccess);
          EXPECT_EQ(KuvSpriteSetOption(s, 0), 1);
          EXPECT_EQ(host::GetLastError(), host::kErrorInvalidHandle);
        }},
       {"option 1 then 0 gives back the pixels byte for byte",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle s = t.Noise(9, 7, 2);
          const std::vector<uint32_t> before = t.Pixels(s);
          EXPECT_EQ(KuvSpriteSetOption(s, 1), 1);
@@ -89,13 +74,13 @@ TEST_F(FilterTest, EdgeCases) {
          EXPECT_EQ(t.Pixels(s), before);
        }},
       {"box radius 0 reproduces the source",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle src = t.Noise(11, 6, 3), dst = t.Filled(11, 6, kBack);
          EXPECT_EQ(KuvBoxBlurFilter(dst, src, 0, 0, 1), 1);
          EXPECT_EQ(t.Pixels(dst), t.Pixels(src));
        }},
       {"a lone white pixel, radius x 1 and y 0, spreads over three pixels of 85",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          std::vector<uint32_t> px(7 * 3, 0);
          px[1 * 7 + 3] = 0xFFFFFFFFu;
          KuvHandle src = t.Filled(7, 3, px), dst = t.Filled(7, 3, kBack);
@@ -105,13 +90,13 @@ TEST_F(FilterTest, EdgeCases) {
          EXPECT_EQ(t.Pixels(dst), want);
        }},
       {"opacity 0 clears",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle src = t.Noise(6, 5, 4), dst = t.Noise(6, 5, 5);
          EXPECT_EQ(KuvAlphaCopyFilter(dst, src, 0), 1);
          EXPECT_EQ(t.Pixels(dst), std::vector<uint32_t>(30, 0));
        }},
       {"wall spring strength 1 moves at most 1% of the pixels, by one pixel",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          const int w = 120, h = 90;
          std::vector<uint32_t> px(w * h);
          for (int k = 0; k < w * h; ++k) px[k] = static_cast<uint32_t>(k);  // each pixel its own index
@@ -129,7 +114,7 @@ TEST_F(FilterTest, EdgeCases) {
          EXPECT_LE(moved, w * h / 100);
        }},
       {"cell sizes that differ: 0 and the destination untouched, but the swirl",
-       [](FilterTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle src = t.Noise(8, 8, 6), dst = t.Filled(8, 8, kBack);
          KuvSpriteSetOffsetRect(src, 8, 7);
          EXPECT_EQ(KuvBoxBlurFilter(dst, src, 1, 1, 1), 0);
@@ -143,10 +128,7 @@ TEST_F(FilterTest, EdgeCases) {
          EXPECT_NE(t.Pixels(dst), std::vector<uint32_t>(64, kBack));
        }},
   };
-  for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.check(*this);
-  }
+  RunEdgeCases(*this, cases);
 }
 
 TEST_F(FilterTest, OptionsApplyTheirRoutineToTheCurrentPixels) {
@@ -264,14 +246,14 @@ TEST_F(FilterTest, GaussianAndMotionBlurs) {
 
 TEST_F(FilterTest, AlphaCopyTintsByTheSourceColour) {
   KuvHandle src = Filled(3, 1, {0xFFFF8040u, 0x80FF8040u, 0x00FFFFFFu}), dst = Filled(3, 1, kBack);
-  KuvSpriteSetColor(src, 0xFF80FFFFu);  // red halved
+  KuvSpriteSetColor(src, 0xFF80FFFFu);              // red halved
   EXPECT_EQ(KuvAlphaCopyFilter(dst, src, 300), 1);  // 300 is taken as 255
   // kR = 128, kG = kB = 255: opaque (c x k + 255) >> 8; alpha 128 then x a.
   const uint32_t r = (255 * 128 + 255) >> 8, g = (0x80 * 255 + 255) >> 8, b = (0x40 * 255 + 255) >> 8;
-  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{0xFF000000u | r << 16 | g << 8 | b,
-                                                0x80000000u | ((r * 128 + 255) >> 8) << 16 | ((g * 128 + 255) >> 8) << 8 |
-                                                    ((b * 128 + 255) >> 8),
-                                                0}));
+  EXPECT_EQ(Pixels(dst),
+            (std::vector<uint32_t>{
+                0xFF000000u | r << 16 | g << 8 | b,
+                0x80000000u | ((r * 128 + 255) >> 8) << 16 | ((g * 128 + 255) >> 8) << 8 | ((b * 128 + 255) >> 8), 0}));
   KuvSpriteSetColor(src, 0x00FFFFFFu);  // a colour without alpha clears
   EXPECT_EQ(KuvAlphaCopyFilter(dst, src, 255), 1);
   EXPECT_EQ(Pixels(dst), std::vector<uint32_t>(3, 0));

@@ -17,18 +17,7 @@ namespace {
 
 constexpr uint32_t kBack = 0x11223344u;  // untouched background
 
-class PixelOpsTest : public SpriteTest {
- public:
-  // For the lambdas of the edge-case table.
-  using SpriteTest::Filled;
-  using SpriteTest::Pixels;
-  KuvHandle Noise(int w, int h, uint64_t seed) {
-    Rng rng(seed);
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (auto& v : px) v = rng.pixel();
-    return Filled(w, h, px);
-  }
-};
+class PixelOpsTest : public PixelSpriteTest {};
 
 // The midpoint loop as it is written, on a w x h image.
 std::vector<uint32_t> LiteralDisc(int w, int h, int cx, int cy, int r, uint32_t c) {
@@ -54,22 +43,17 @@ std::vector<uint32_t> LiteralDisc(int w, int h, int cx, int cy, int r, uint32_t 
   return px;
 }
 
-struct EdgeCase {
-  const char* name;
-  std::function<void(PixelOpsTest&)> check;
-};
-
 TEST_F(PixelOpsTest, EdgeCasesAndWorkedValues) {
   const EdgeCase cases[] = {
       {"a 100-wide mix from x 50 of a 120-wide source covers 70 columns",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle dst = t.Filled(200, 2, kBack), src = t.Filled(120, 2, 0xFF00FF00u);
          EXPECT_EQ(KuvMixSpriteToSprite(dst, 0, 0, 100, 2, src, 50, 0), 1);
          EXPECT_EQ(At(dst, 69, 1), 0x1100FF00u);  // B, G, R copied, alpha kept
          EXPECT_EQ(At(dst, 70, 1), kBack);
        }},
       {"delete-no-alpha-255: alpha 64 red becomes opaque red, alpha 0 becomes 0",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle s = t.Filled(2, 1, {0x40FF0000u, 0x00ABCDEFu});
          EXPECT_EQ(KuvSpriteDeleteNoAlpha255(s, 0, 0, 2, 1), 1);
          EXPECT_EQ(t.Pixels(s), (std::vector<uint32_t>{0xFFFF0000u, 0}));
@@ -78,7 +62,7 @@ TEST_F(PixelOpsTest, EdgeCasesAndWorkedValues) {
          EXPECT_EQ(t.Pixels(k), (std::vector<uint32_t>{0x40FF0000u, 0}));
        }},
       {"KuvGetPixel at the cell width gives 0 on a sheet",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle s = t.Filled(400, 100, 0xFF123456u);
          KuvSpriteSetOffsetRect(s, 100, 100);
          EXPECT_EQ(KuvGetPixel(s, 99, 99), 0xFF123456u);
@@ -90,7 +74,7 @@ TEST_F(PixelOpsTest, EdgeCasesAndWorkedValues) {
          EXPECT_EQ(At(s, 3, 4), 7u);
        }},
       {"radius 1 at (5, 5) fills the five pixels of a plus",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle s = t.Filled(11, 11, kBack);
          EXPECT_EQ(KuvSpriteCircleFill(s, 5, 5, 1, 9), 1);
          std::vector<uint32_t> want(121, kBack);
@@ -99,7 +83,7 @@ TEST_F(PixelOpsTest, EdgeCasesAndWorkedValues) {
          EXPECT_EQ(KuvSpriteCircleFill(s, 5, 5, 0, 3), 0);
        }},
       {"a warp of amplitude 0 copies the source",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle src = t.Noise(13, 7, 1), dst = t.Filled(13, 7, kBack);
          for (int type : {0, 1, 2, 3}) {
            EXPECT_EQ(KuvSpriteWaveformWarp(dst, src, 0.3f, 0.0f, 4.0f, 1.0f, 30.0f, type), 1);
@@ -107,31 +91,28 @@ TEST_F(PixelOpsTest, EdgeCasesAndWorkedValues) {
          }
        }},
       {"channel multiply: 255 x 255 = 255, 128 x 128 = 64",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle dst = t.Filled(2, 1, {0x000000FFu, 0x00000080u}), src = t.Filled(2, 1, {0x00FF0000u, 0x00800000u});
          const KuvRect r{0, 0, 2, 1};
          EXPECT_EQ(KuvChannelCopyEx(dst, &r, 0, src, 0, 0, 2, 2), 1);
          EXPECT_EQ(t.Pixels(dst), (std::vector<uint32_t>{0xFFu, 0x40u}));
        }},
       {"KuvMixSpriteToSpriteEx: white at alpha 128 over opaque black",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle dst = t.Filled(1, 1, 0xFF000000u), src = t.Filled(1, 1, 0x80FFFFFFu);
          const SpriteMixRecord mix{dst, 0, 0, 1, 1, src, 0, 0};
          EXPECT_EQ(KuvMixSpriteToSpriteEx(&mix), 1);
          EXPECT_EQ(At(dst, 0, 0), 0xFF808080u);
        }},
       {"KuvMixSpriteToSprite: 255 at alpha 128 over 0 gives 127",
-       [](PixelOpsTest& t) {
+       [](PixelSpriteTest& t) {
          KuvHandle dst = t.Filled(3, 1, 0x20000000u), src = t.Filled(3, 1, {0x80FFFFFFu, 0x00FFFFFFu, 0xFF0A0B0Cu});
          EXPECT_EQ(KuvMixSpriteToSprite(dst, 0, 0, 3, 1, src, 0, 0), 1);
          // alpha 0 leaves the pixel; an opaque one copies its colour exactly
          EXPECT_EQ(t.Pixels(dst), (std::vector<uint32_t>{0x207F7F7Fu, 0x20000000u, 0x200A0B0Cu}));
        }},
   };
-  for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.check(*this);
-  }
+  RunEdgeCases(*this, cases);
 }
 
 TEST_F(PixelOpsTest, NegativePositionsClipAndMoveTheOtherStartOn) {
@@ -425,7 +406,7 @@ TEST_F(PixelOpsTest, HostileArgumentsStayInsideTheStores) {
     int x, y, w, h, sx, sy;
   };
   const Args args[] = {
-      {-50, -50, 120, 120, 0, 0},       {350, 90, 200, 200, 0, 0},     {0, 0, 1000, 1000, 390, 95},
+      {-50, -50, 120, 120, 0, 0},       {350, 90, 200, 200, 0, 0},      {0, 0, 1000, 1000, 390, 95},
       {0, 0, INT_MIN, INT_MIN, 0, 0},   {0, 0, INT_MAX, INT_MAX, 0, 0}, {INT_MIN, INT_MIN, 10, 10, 0, 0},
       {INT_MAX, INT_MAX, 10, 10, 0, 0}, {10, 10, 50, 50, -60, -60},     {0, 0, 30, 30, INT_MIN, INT_MIN},
       {0, 0, 30, 30, INT_MAX, INT_MAX}, {-10, 5, 500, 5, -20, 3},       {405, 0, 10, 10, 0, 0},
