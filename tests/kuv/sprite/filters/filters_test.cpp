@@ -326,49 +326,58 @@ TEST_F(FilterTest, CellsLargerThanTheStoreAndHostileValuesStayInside) {
 }
 
 // A work-thread job holding the render lock runs a filter while the game
-// thread keeps rendering: frames are drawn while the filter computes, and
-// the result is the game thread's.
+// thread keeps rendering: a node of the frame sees the job inside its run
+// (which only a lock given up by the filter allows), and the result is the
+// game thread's.
+struct JobState {
+  std::atomic<bool> inside{false};
+  std::atomic<int> framesDuring{0};
+};
+
+int CountFrameDuringJob(void*, void* object) {
+  auto* st = static_cast<JobState*>(object);
+  if (st->inside.load()) ++st->framesDuring;
+  return 1;
+}
+
 TEST_F(FilterTest, OnTheWorkThreadFramesGoOnWhileAFilterComputes) {
-  KuvHandle shown = Filled(64, 64, 0xFF0000FFu);
-  KuvSpriteViewCtrl(shown, 1);
-  const int w = 640, h = 480;
+  JobState state;
+  ASSERT_NE(KuvRenderInsert(list_, &state, CountFrameDuringJob, 0), nullptr);
+  const int w = 800, h = 600;
   KuvHandle src = Noise(w, h, 17);
   struct Job {
     const char* name;
     std::function<int(KuvHandle dst, KuvHandle src)> run;
   };
   const Job jobs[] = {
-      {"box blur", [](KuvHandle d, KuvHandle s) { return KuvBoxBlurFilter(d, s, 4, 4, 12); }},
+      {"box blur", [](KuvHandle d, KuvHandle s) { return KuvBoxBlurFilter(d, s, 4, 4, 6); }},
       {"option", [](KuvHandle d, KuvHandle) { return KuvSpriteSetOption(d, 0x805); }},
   };
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
     KuvHandle here = Filled(w, h, Pixels(src)), there = Filled(w, h, Pixels(src));
     EXPECT_EQ(job.run(here, src), 1);
-    std::atomic<bool> inside{false}, finished{false};
+    state.framesDuring = 0;
+    std::atomic<bool> finished{false};
     std::atomic<int> result{0};
     std::thread work([&] {
       kuv::g_workThreadId.store(host::CurrentThreadId());
       KuvRenderLockEnter();  // as a background script run holds it
-      inside = true;
+      state.inside = true;
       result = job.run(there, src);
-      inside = false;
+      state.inside = false;
       KuvRenderLockLeave();
       kuv::g_workThreadId.store(0);
       finished = true;
     });
-    int during = 0;
-    while (!finished) {
-      const bool before = inside.load();
-      const int drawn = kuv::RenderFrame();
-      if (before && drawn && inside.load()) ++during;
-    }
+    while (!finished) kuv::RenderFrame();
     work.join();
     EXPECT_EQ(result.load(), 1);
-    EXPECT_GT(during, 0);
+    EXPECT_GT(state.framesDuring.load(), 0);
     EXPECT_EQ(Pixels(there), Pixels(here));
     EXPECT_EQ(KuvRenderLockIsBusy(), 0);
   }
+  kuv::RenderNodeRemoveLocked(list_, &state);  // before the state it points at goes
 }
 
 }  // namespace
