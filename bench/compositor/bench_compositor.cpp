@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_collector.h"
 #include "program/compositor/blend_simd.h"
 #include "program/compositor/compositor.h"
 
@@ -120,22 +120,6 @@ BENCHMARK(BM_BlendAlpha)->ArgNames({"src", "isa"})->ArgsProduct({{0, 1}, {0, 1, 
 BENCHMARK(BM_PixmanOver)->ArgName("src")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
-// Keeps seconds per iteration of each run (the median when repeated).
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      std::string name = r.run_name.function_name + "/" + r.run_name.args;
-      if (median || !seconds.count(name)) seconds[name] = r.real_accumulated_time / double(r.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 double Mps(double seconds) { return seconds > 0 ? kPixels / seconds / 1e6 : 0; }
 
 }  // namespace
@@ -143,14 +127,14 @@ double Mps(double seconds) { return seconds > 0 ? kPixels / seconds / 1e6 : 0; }
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collector collector;
+  RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
   const int best = int(comp::ActiveBlendIsa());
   auto get = [&](const std::string& name) {
-    auto it = collector.seconds.find(name);
-    return it == collector.seconds.end() ? 0.0 : Mps(it->second);
+    auto it = collector.runs.find(name);
+    return it == collector.runs.end() ? 0.0 : Mps(it->second.seconds);
   };
   const double memcpyMps = get("BM_Memcpy/");
   std::printf("\nALPHA with source alpha vs pixman OVER, %dx%d, megapixels per second (instruction set %d)\n", kW, kH,

@@ -12,6 +12,7 @@
 #include "exports/input.h"
 #include "exports/render.h"
 #include "exports/sprite.h"
+#include "exports/sprite_pixel.h"
 #include "exports/image.h"
 #include "exports/font.h"
 #include "exports/sound.h"

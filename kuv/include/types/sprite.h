@@ -28,3 +28,35 @@ typedef struct SpriteInfo {
 #ifdef __cplusplus
 static_assert(sizeof(SpriteInfo) == 28 * 4 + 260, "SpriteInfo layout");
 #endif
+
+/* The mask of KuvSpriteMaskAlpha and KuvSpriteMaskAlpha2, owned by the
+ * caller: width x height pixels, rows packed; the blue byte is the mask. */
+typedef struct MaskImage {
+  int32_t width;
+  int32_t height;
+  const uint32_t* pixels;
+} MaskImage;
+
+/* The arguments of KuvMixSpriteToSpriteEx: the block of width x height
+ * pixels at (sx, sy) of the source laid over (x, y) of the destination. */
+typedef struct SpriteMixRecord {
+  KuvHandle destination;
+  int32_t x, y, width, height;
+  KuvHandle source;
+  int32_t sx, sy;
+} SpriteMixRecord;
+
+/* The arguments of StretchImage: the whole source store scaled to the whole
+ * destination store by mode 0 (nearest), 1 (bilinear per byte) or 2
+ * (bilinear). */
+typedef struct StretchImageRecord {
+  KuvHandle destination;
+  KuvHandle source;
+  int32_t mode;
+} StretchImageRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(MaskImage) == 8 + sizeof(void*), "MaskImage layout");
+static_assert(sizeof(SpriteMixRecord) == 32, "SpriteMixRecord layout");
+static_assert(sizeof(StretchImageRecord) == 12, "StretchImageRecord layout");
+#endif

@@ -6,14 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/support/le_bytes.h"
-#include "tests/support/render_list_fixture.h"
-#include "tests/support/temp_folder.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
+#include "tests/support/le_bytes.h"
+#include "tests/support/pixel_buffer.h"
+#include "tests/support/render_list_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/kuvpack/pacwriter.h"
 #include "tools/qimwrite/qimwriter.h"
 
@@ -39,8 +41,8 @@ inline qimwrite::Picture TestPicture(int w = 5, int h = 3) {
   p.height = h;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      p.pixels.push_back(static_cast<uint32_t>((0x40 + 0x30 * x) << 24 | (0x10 * y + 5) << 16 | (0x21 * x) << 8 |
-                                               (0x11 * (x + y))));
+      p.pixels.push_back(
+          static_cast<uint32_t>((0x40 + 0x30 * x) << 24 | (0x10 * y + 5) << 16 | (0x21 * x) << 8 | (0x11 * (x + y))));
   return p;
 }
 
@@ -117,5 +119,49 @@ class SpriteTest : public RenderListTest {
   TempFolder folder_{"kuv_sprite"};
   fs::path root_;
 };
+
+// The pixel operation and filter tests: sprites made from pixels, public
+// so that the lambdas of their edge-case tables can use them.
+class PixelSpriteTest : public SpriteTest {
+ public:
+  using SpriteTest::Pixels;
+  // A w x h sprite holding px (rows packed), or filled with one colour.
+  KuvHandle Filled(int w, int h, const std::vector<uint32_t>& px) {
+    KuvHandle s = KuvSpriteCreate(list_, w, h, 100);
+    EXPECT_NE(s, 0u);
+    EXPECT_EQ(KuvSpriteSetBuffer(s, px.data(), w, h), 1);
+    return s;
+  }
+  KuvHandle Filled(int w, int h, uint32_t colour) {
+    return Filled(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, colour));
+  }
+  static uint32_t At(KuvHandle s, int x, int y) {
+    int pitch = 0;
+    uint32_t* px = KuvSpriteLock(s, &pitch, nullptr);
+    const uint32_t v = px ? px[static_cast<size_t>(y) * pitch + x] : 0xBAD0BAD0u;
+    KuvSpriteUnlock(s);
+    return v;
+  }
+
+  KuvHandle Noise(int w, int h, uint64_t seed) {
+    Rng rng(seed);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (auto& v : px) v = rng.pixel();
+    return Filled(w, h, px);
+  }
+};
+
+// One named case of an edge-case table, and the table's run.
+struct EdgeCase {
+  const char* name;
+  std::function<void(PixelSpriteTest&)> check;
+};
+template <size_t N>
+void RunEdgeCases(PixelSpriteTest& t, const EdgeCase (&cases)[N]) {
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(t);
+  }
+}
 
 }  // namespace sprite_test
