@@ -61,10 +61,10 @@ inline bool TruncToInt32(float f, int32_t* out) {
 
 // Truncation toward zero held inside the int32 range, 0 for NaN: positions
 // and angles come from files and scripts.
-inline int32_t SaturateToInt32(float v) {
+inline int32_t SaturateToInt32(double v) {
   if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 

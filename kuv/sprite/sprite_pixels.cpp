@@ -1,5 +1,7 @@
 #include "kuv/sprite/sprite_pixels.h"
 
+#include "pixel/pixel_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,12 +65,7 @@ bool ClipRect(Span* s, int64_t width, int64_t height) {
   return ClipSpan(s, width, height, INT64_MAX / 2, INT64_MAX / 2);
 }
 
-int32_t SaturateInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t SaturateInt(double v) { return pixel::SaturateToInt32(v); }
 
 RenderLockYield::RenderLockYield() {
   if (!KuvIsWorkThreadId()) return;
