@@ -371,7 +371,7 @@ KuvHandle NewSprite(int w, int h, int priority, const std::string& name, bool pi
   return id;
 }
 
-// A name that loads: listed, or a file the installed table opens.
+// A name that loads: listed, or a file of the served folder.
 bool Loadable(const char* name, std::pair<int, int>* size) {
   if (!g_current || !name) return false;
   auto it = g_current->loadable.find(name);
@@ -379,6 +379,7 @@ bool Loadable(const char* name, std::pair<int, int>* size) {
     *size = it->second;
     return true;
   }
+  if (g_current->filesFolder.empty()) return false;
   FileWindow w{};
   KuvFile f = g_current->table.KuvFileCreate(name, &w);
   if (f == KUV_INVALID_FILE) return false;

@@ -62,8 +62,8 @@ class FakeKuv {
   // (and FromCache), KuvSpriteRelease, the setters (recorded per sprite and
   // kept in its SpriteInfo), the size and info queries, KuvSpritePaint and a
   // CPU pixel store behind KuvSpriteLock/Unlock; KuvRenderGetActive gives
-  // renderList. A load succeeds for a name of loadable, or one that the
-  // installed KuvFileCreate opens.
+  // renderList. A load succeeds for a name of loadable, or a file of the
+  // folder that ServeFilesFrom serves.
   struct Sprite {
     int width = 0, height = 0, priority = 0;
     std::string name;
