@@ -1,5 +1,6 @@
 #include "program/graphics/object/graphic_object.h"
 
+#include <climits>
 #include <cstring>
 
 #include "program/engine/system/system_files.h"
@@ -26,6 +27,17 @@ int32_t Sum(std::initializer_list<int32_t> parts) {
   for (int32_t p : parts) s += uint32_t(p);
   return int32_t(s);
 }
+
+// Truncation towards zero, held to the int range (a damaged scale cannot make
+// the conversion undefined).
+int32_t Trunc(float v) {
+  if (v != v) return 0;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return int32_t(v);
+}
+
+int32_t Neg(int32_t v) { return int32_t(0u - uint32_t(v)); }
 
 uint8_t Clamp(int32_t v) { return v > 255 ? 255 : v < 0 ? 0 : uint8_t(v); }
 
@@ -214,8 +226,8 @@ void AdvGraphicFollowParent(GraphicObject* child, GraphicObject* parent) {
   const float scale[2] = {sx, sy};
   for (int k = 0; k < 2; ++k) {
     // Halves by arithmetic shift for the int position, by division for the float one.
-    const int32_t d = Sum({PosNoShake(parent, k), parentSize[k] >> 1, -PosNoShake(child, k), -(childSize[k] >> 1)});
-    c.pos[k] = Sum({c.pos[k], d, -int32_t(float(d) * scale[k])});
+    const int32_t d = Sum({PosNoShake(parent, k), parentSize[k] >> 1, Neg(PosNoShake(child, k)), Neg(childSize[k] >> 1)});
+    c.pos[k] = Sum({c.pos[k], d, Neg(Trunc(float(d) * scale[k]))});
     const float fd = (FPos(parent, k) + float(parentSize[k] / 2)) - (FPos(child, k) + float(childSize[k] / 2));
     c.fpos[k] += fd - fd * scale[k];
   }
