@@ -34,8 +34,8 @@ long g_frameAllocations = 0;
 
 void FillPool() {
   AdvGraphicModuleInit(nullptr, false);
-  const int sections[][2] = {{kSectionSystem, kPoolSystem}, {kSectionLayer, kPoolLayers},
-                             {kSectionGrouped, kButtonGroups * kButtonObjects}};
+  const int sections[][2] = {
+      {kSectionSystem, kPoolSystem}, {kSectionLayer, kPoolLayers}, {kSectionGrouped, kButtonGroups * kButtonObjects}};
   KuvHandle h = 1;
   for (const auto& s : sections)
     for (int n = 0; n < s[1]; ++n) {
@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
   const auto& m = collector.times;
   const auto frame = m.find("BM_FrameOfAFullPool"), anchor = m.find("BM_CopyOfThePoolsBytes");
   if (frame == m.end() || anchor == m.end()) return 0;
-  std::printf("\n%d live objects: %.1f us per frame (goal well under 1000), %.2fx a copy of their bytes; "
-              "%ld heap allocations over all frames\n",
-              kPoolSize, frame->second, frame->second / anchor->second, g_frameAllocations);
+  std::printf(
+      "\n%d live objects: %.1f us per frame (goal well under 1000), %.2fx a copy of their bytes; "
+      "%ld heap allocations over all frames\n",
+      kPoolSize, frame->second, frame->second / anchor->second, g_frameAllocations);
   return g_frameAllocations == 0 ? 0 : 1;
 }

@@ -35,7 +35,7 @@ struct GraphicInfo {
   int32_t renderMode;      // the platform receives this + 1
   int32_t x;
   int32_t y;
-  int32_t scale;  // percent
+  int32_t scale;    // percent
   uint32_t colour;  // 0xAARRGGBB
   int32_t centreX;
   int32_t centreY;
@@ -44,4 +44,3 @@ static_assert(sizeof(GraphicInfo) == 132 && offsetof(GraphicInfo, flags) == 32);
 static_assert(offsetof(GraphicInfo, file) == 36 && offsetof(GraphicInfo, anime) == 68);
 static_assert(offsetof(GraphicInfo, priorityOffset) == 100 && offsetof(GraphicInfo, colour) == 120);
 static_assert(offsetof(GraphicInfo, centreY) == 128);
-

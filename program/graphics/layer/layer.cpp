@@ -22,9 +22,7 @@ int NumberOf(const LayerRecord* layer) {
   return ctx ? AdvLayerNumber(ctx, layer) : -1;
 }
 
-bool Linked(const LayerChildOp& op) {
-  return (op.mode & kChildLinkBit) && op.source >= 0 && op.source < kLayerCount;
-}
+bool Linked(const LayerChildOp& op) { return (op.mode & kChildLinkBit) && op.source >= 0 && op.source < kLayerCount; }
 
 void ShakeFieldsClear(LayerRecord& r) {
   r.shakeMode = 0;
@@ -47,13 +45,18 @@ void Shake(GameContext* ctx, LayerRecord& r, GraphicObject* o) {
   auto offset = [&] { return kuv.KuvRandomEx() % amplitude - (amplitude >> 1); };
   int32_t* shake = o->frame.shake;
   switch (r.shakeMode) {
-    case 0: shake[1] += offset(); break;
-    case 1: shake[0] += offset(); break;
+    case 0:
+      shake[1] += offset();
+      break;
+    case 1:
+      shake[0] += offset();
+      break;
     case 2:
       shake[0] += offset();
       shake[1] += offset();
       break;
-    default: break;
+    default:
+      break;
   }
   for (const LayerChildOp& op : r.childOps) {
     if (!Linked(op)) continue;

@@ -27,10 +27,18 @@ void AdvLayerGridPosOn(int screenW, int screenH, bool eightSteps, int w, int h, 
                        int32_t* y) {
   *x = GridX(screenW, eightSteps, w, xStep);
   switch (yType) {
-    case 0: *y = 0; break;
-    case 1: *y = screenH - (h >> 1); break;
-    case 2: *y = screenH - h; break;
-    default: *y = *x; break;
+    case 0:
+      *y = 0;
+      break;
+    case 1:
+      *y = screenH - (h >> 1);
+      break;
+    case 2:
+      *y = screenH - h;
+      break;
+    default:
+      *y = *x;
+      break;
   }
 }
 
@@ -39,8 +47,8 @@ void AdvLayerGridPos(KuvHandle sprite, int xStep, int yType, int32_t* x, int32_t
   Kuv().KuvSpriteGetInfo(sprite, &info);
   int W = 0, H = 0;
   ScreenOf(&W, &H);
-  AdvLayerGridPosOn(W, H, AdvStartupSettings().positionAdjust == 0, info.imageWidth, info.imageHeight, xStep, yType,
-                    x, y);
+  AdvLayerGridPosOn(W, H, AdvStartupSettings().positionAdjust == 0, info.imageWidth, info.imageHeight, xStep, yType, x,
+                    y);
 }
 
 void AdvLayerGridPosF(KuvHandle sprite, int xStep, int yType, float* x, float* y) {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kSectionBase[3] = {0, kPoolSystem, kPoolSystem + kPoolLayers};
-constexpr int kSectionSize[3] = {kPoolSystem, kPoolLayers, kButtonGroups * kButtonObjects};
+constexpr int kSectionSize[3] = {kPoolSystem, kPoolLayers, kButtonGroups* kButtonObjects};
 
 struct Module {
   GraphicObject pool[kPoolSize];
@@ -44,10 +44,14 @@ uint8_t Clamp(int32_t v) { return v > 255 ? 255 : v < 0 ? 0 : uint8_t(v); }
 // Colour offsets are kept A, R, G, B; the bytes B, G, R, A.
 int16_t Part(const ColourOffset& c, int byte) {
   switch (byte) {
-    case 0: return c.b;
-    case 1: return c.g;
-    case 2: return c.r;
-    default: return c.a;
+    case 0:
+      return c.b;
+    case 1:
+      return c.g;
+    case 2:
+      return c.r;
+    default:
+      return c.a;
   }
 }
 
@@ -58,8 +62,8 @@ uint8_t ColourByte(const GraphicObject* o, int byte) {
 }
 
 int32_t PosNoShake(const GraphicObject* o, int k) {
-  return Sum({o->s.pos[k], o->s.keptPos[k], o->frame.actionPos[k], o->frame.stepPos[k], o->velocity.pos[k],
-              o->ani.pos[k]});
+  return Sum(
+      {o->s.pos[k], o->s.keptPos[k], o->frame.actionPos[k], o->frame.stepPos[k], o->velocity.pos[k], o->ani.pos[k]});
 }
 int32_t Pos(const GraphicObject* o, int k) {
   return k < 2 ? Sum({PosNoShake(o, k), o->frame.shake[k]}) : PosNoShake(o, k);
@@ -69,16 +73,16 @@ float FPos(const GraphicObject* o, int k) {
          o->ani.fpos[k];
 }
 int32_t Rot(const GraphicObject* o, int k) {
-  return Sum({o->s.rot[k], o->s.keptRot[k], o->frame.actionRot[k], o->frame.stepRot[k], o->velocity.rot[k],
-              o->ani.rot[k]});
+  return Sum(
+      {o->s.rot[k], o->s.keptRot[k], o->frame.actionRot[k], o->frame.stepRot[k], o->velocity.rot[k], o->ani.rot[k]});
 }
 float FRot(const GraphicObject* o, int k) {
   return o->s.frot[k] + o->s.keptFrot[k] + o->frame.actionFrot[k] + o->frame.stepFrot[k] + o->velocity.frot[k] +
          o->ani.frot[k];
 }
 float Scale(const GraphicObject* o, int k) {
-  return o->s.scale[k] + o->s.keptScale[k] + o->frame.actionScale[k] + o->frame.stepScale[k] +
-         o->velocity.scale[k] + o->ani.scale[k];
+  return o->s.scale[k] + o->s.keptScale[k] + o->frame.actionScale[k] + o->frame.stepScale[k] + o->velocity.scale[k] +
+         o->ani.scale[k];
 }
 
 void Unlink(GraphicObject* o) {
@@ -96,9 +100,7 @@ void AnimUnload(GraphicObject* o) {
   o->dwAnimeNo = 0;
 }
 
-bool AspectSwitchOn() {
-  return g.ctx && AdvGameStateOf(g.ctx)->system.words[kSysDisplaySwitch] != 0;
-}
+bool AspectSwitchOn() { return g.ctx && AdvGameStateOf(g.ctx)->system.words[kSysDisplaySwitch] != 0; }
 
 }  // namespace
 
@@ -140,9 +142,7 @@ int AdvGraphicIndex(uint32_t id) {
   return -1;
 }
 
-GraphicObject* AdvGraphicGetObject(int index) {
-  return index >= 0 && index < kPoolSize ? &g.pool[index] : nullptr;
-}
+GraphicObject* AdvGraphicGetObject(int index) { return index >= 0 && index < kPoolSize ? &g.pool[index] : nullptr; }
 
 int32_t AdvGraphicButtonId(int group, int n) {
   if (group < 0 || group >= kButtonGroups || n < 0 || n >= kButtonObjects) return -1;
@@ -226,7 +226,8 @@ void AdvGraphicFollowParent(GraphicObject* child, GraphicObject* parent) {
   const float scale[2] = {sx, sy};
   for (int k = 0; k < 2; ++k) {
     // Halves by arithmetic shift for the int position, by division for the float one.
-    const int32_t d = Sum({PosNoShake(parent, k), parentSize[k] >> 1, Neg(PosNoShake(child, k)), Neg(childSize[k] >> 1)});
+    const int32_t d =
+        Sum({PosNoShake(parent, k), parentSize[k] >> 1, Neg(PosNoShake(child, k)), Neg(childSize[k] >> 1)});
     c.pos[k] = Sum({c.pos[k], d, Neg(Trunc(float(d) * scale[k]))});
     const float fd = (FPos(parent, k) + float(parentSize[k] / 2)) - (FPos(child, k) + float(childSize[k] / 2));
     c.fpos[k] += fd - fd * scale[k];

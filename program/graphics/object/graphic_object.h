@@ -69,7 +69,7 @@ static_assert(offsetof(GraphicSaved, colour) == 84 && offsetof(GraphicSaved, asp
 
 struct GraphicObject {
   KuvHandle hSprite;
-  uint32_t lFileNo;  // File.dat record, or kFileNameHeld with the name in szFileName
+  uint32_t lFileNo;   // File.dat record, or kFileNameHeld with the name in szFileName
   int32_t dwAnimeNo;  // .ani player 1-128, 0 = none
   int32_t index;      // own pool index
   GraphicSaved s;

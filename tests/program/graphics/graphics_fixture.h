@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "program/graphics/layer/layer.h"
 #include "program/graphics/later/later_entries.h"
+#include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fake_kuv.h"

@@ -169,9 +169,9 @@ TEST(LayerGrid, PositionsOnBothGrids) {
     int step, type;
     int32_t x, y;
   } cases[] = {
-      {false, 10, 0, 440, 0},  {false, -1, 0, -400, 0}, {false, 21, 0, 1280, 0}, {false, 0, 1, -200, 720 - 100},
+      {false, 10, 0, 440, 0},    {false, -1, 0, -400, 0}, {false, 21, 0, 1280, 0}, {false, 0, 1, -200, 720 - 100},
       {false, 20, 2, 1080, 520}, {false, 5, 3, 120, 120}, {true, 1, 0, -200, 0},   {true, 9, 0, 1280 - 200, 0},
-      {true, 10, 0, 1280, 0},  {true, 0, 0, -400, 0},   {true, 3, 7, 120, 120},
+      {true, 10, 0, 1280, 0},    {true, 0, 0, -400, 0},   {true, 3, 7, 120, 120},
   };
   for (const auto& c : cases) {
     int32_t x = 0, y = 0;

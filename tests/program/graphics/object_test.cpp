@@ -60,9 +60,8 @@ TEST_F(GraphicIds, KindsDecodeToPoolIndicesAndBadOnesAreTraced) {
   const struct {
     uint32_t id;
     int index;
-  } cases[] = {{0x7F, 143},        {0x0, 16},         {0x100000F, 15},  {0x2F0007F, 2191},
-               {0x2000000, 144},   {0xFF0005, 21},    {0x80, -1},       {0x3000005, -1},
-               {0x1000010, -1},    {0x2000080, -1}};
+  } cases[] = {{0x7F, 143},    {0x0, 16},  {0x100000F, 15}, {0x2F0007F, 2191}, {0x2000000, 144},
+               {0xFF0005, 21}, {0x80, -1}, {0x3000005, -1}, {0x1000010, -1},   {0x2000080, -1}};
   for (const auto& c : cases) {
     kuv.traces.clear();
     EXPECT_EQ(AdvGraphicIndex(c.id), c.index) << std::hex << c.id;
@@ -113,8 +112,8 @@ TEST_F(GraphicApply, CallsInOrderWithRotationByDeviceAspectAndRectBySwitch) {
   o->s.rot[2] = 90;
   o->s.frot[2] = 45.5f;
   AdvGraphicApply(o);
-  EXPECT_EQ(Ops(o), (std::vector<std::string>{"SetPos 10 0 0", "SetRotateEx 0 0 90", "SetScale 1 1",
-                                              "SetColor FFFFFFFF"}));
+  EXPECT_EQ(Ops(o),
+            (std::vector<std::string>{"SetPos 10 0 0", "SetRotateEx 0 0 90", "SetScale 1 1", "SetColor FFFFFFFF"}));
   Ops(o).clear();
   AdvGameStateOf(ctx)->system.words[kSysDisplaySwitch] = 1;
   o->s.aspectType = 2;

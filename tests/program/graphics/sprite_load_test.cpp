@@ -97,8 +97,7 @@ TEST_F(LoaderOnFiles, ExtensionsAreTriedInOrderLooseAndInAnArchive) {
     KuvHandle only = AdvSpriteLoad("only", 0, 0, 10);
     ASSERT_NE(only, 0u);
     EXPECT_EQ(KuvSpriteGetWidth(only), 6);
-    EXPECT_EQ(kuv.loadsTried,
-              (std::vector<std::string>{"only.qim", "only.mpg", "only.tga", "only.bmp", "only.png"}));
+    EXPECT_EQ(kuv.loadsTried, (std::vector<std::string>{"only.qim", "only.mpg", "only.tga", "only.bmp", "only.png"}));
     kuv.loadsTried.clear();
     KuvHandle both = AdvSpriteLoad("both", 0, 0, 10);
     ASSERT_NE(both, 0u);
@@ -164,8 +163,12 @@ TEST(ColourNames, DigitsOfEitherCaseWithAnOptionalPrefix) {
   const struct {
     const char* name;
     uint32_t value;
-  } cases[] = {{"#FF000000", 0xFF000000u}, {"#0x80ff0000", 0x80FF0000u}, {"#abc", 0xABCu},
-               {"#123456789", 0x12345678u}, {"#", 0u}, {"#12g4", 0x12u}};
+  } cases[] = {{"#FF000000", 0xFF000000u},
+               {"#0x80ff0000", 0x80FF0000u},
+               {"#abc", 0xABCu},
+               {"#123456789", 0x12345678u},
+               {"#", 0u},
+               {"#12g4", 0x12u}};
   for (const auto& c : cases) EXPECT_EQ(AdvColourNameValue(c.name), c.value) << c.name;
 }
 
