@@ -143,6 +143,36 @@ TEST_F(Layers, FinishedTransitionsEndByTheirMode) {
             std::vector<std::string>{"*** ERROR SpriteTransitionCancel  state = 00000007 / layer=1"});
 }
 
+TEST_F(Layers, CancellingNowAndFinishingTheSourcesOfARenderList) {
+  ServeTransitions();
+  EXPECT_EQ(AdvLayerTransitionCancel(&ctx->layers[0]), 1) << "no transition: nothing to do";
+  EXPECT_TRUE(Cancelled().empty());
+  Layer(1);
+  ctx->layers[1].transitionMode = 1;
+  ctx->layers[1].transitionHandle = 601;
+  EXPECT_EQ(AdvLayerTransitionCancel(&ctx->layers[1]), 1);
+  EXPECT_EQ(ctx->layers[1].object, 0u) << "a cancelled clear transition releases the layer";
+  AdvGraphicLater().transitionCancel = [](KuvHandle) { return 0; };
+  Layer(2);
+  ctx->layers[2].transitionMode = 2;
+  ctx->layers[2].transitionHandle = 602;
+  EXPECT_EQ(AdvLayerTransitionCancel(&ctx->layers[2]), 0) << "the platform refused";
+
+  // Slots of mode 17 name the layers whose transitions finish before a draw.
+  ServeTransitions();
+  GraphicObject* source = Layer(5);
+  source->s.pos[0] = 33;
+  ctx->layers[5].transitionMode = 2;
+  ctx->layers[5].transitionHandle = 605;
+  States()[605] = 1;
+  ctx->layers[9].childOps[0] = LayerChildOp{17, 5, {}, {}, 0, 0};
+  ctx->layers[9].childOps[1] = LayerChildOp{kChildLinkBit | 2, 1, {}, {}, 0, 0};
+  AdvRenderSourcesFinish(ctx, 9);
+  EXPECT_EQ(Cancelled(), std::vector<KuvHandle>{605});
+  EXPECT_EQ(ctx->layers[5].transitionMode, 0);
+  EXPECT_EQ(Ops(source).front(), "SetPos 33 0 0");
+}
+
 TEST_F(Layers, OnlyParentsBelow64DriveTheirLinkedChildren) {
   GraphicObject* p3 = Layer(3, 100, 50);
   GraphicObject* c70 = Layer(70, 100, 50);
