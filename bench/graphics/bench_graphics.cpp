@@ -83,10 +83,7 @@ BENCHMARK(BM_CopyOfThePoolsBytes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  TimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  const auto& m = collector.times;
+  const auto m = RunAndCollectTimes(&argc, argv);
   const auto frame = m.find("BM_FrameOfAFullPool"), anchor = m.find("BM_CopyOfThePoolsBytes");
   if (frame == m.end() || anchor == m.end()) return 0;
   std::printf(

@@ -1,6 +1,7 @@
 #include "tests/support/fake_kuv.h"
 
 #include "host/file.h"
+#include "host/format.h"
 #include "host/path.h"
 
 #include <algorithm>
@@ -337,13 +338,6 @@ FakeKuv* FakeKuv::Current() { return g_current; }
 // Sprites in memory.
 namespace {
 
-std::string Fmt(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  std::string s = Format(format, ap);
-  va_end(ap);
-  return s;
-}
 
 FakeKuv::Sprite* Op(const char* call, KuvHandle h, const std::string& text) {
   Record(call);
@@ -434,7 +428,7 @@ int Serve_KuvSpriteRelease(KuvHandle list, KuvHandle h) {
 }
 
 int Serve_KuvSpriteSetPos(KuvHandle h, float x, float y, float z) {
-  FakeKuv::Sprite* s = Op("KuvSpriteSetPos", h, Fmt("SetPos %g %g %g", x, y, z));
+  FakeKuv::Sprite* s = Op("KuvSpriteSetPos", h, host::Format("SetPos %g %g %g", x, y, z));
   if (!s) return 0;
   s->info.x = x;
   s->info.y = y;
@@ -442,7 +436,7 @@ int Serve_KuvSpriteSetPos(KuvHandle h, float x, float y, float z) {
   return 1;
 }
 int Serve_KuvSpriteMovePos(KuvHandle h, float x, float y, float z) {
-  FakeKuv::Sprite* s = Op("KuvSpriteMovePos", h, Fmt("MovePos %g %g %g", x, y, z));
+  FakeKuv::Sprite* s = Op("KuvSpriteMovePos", h, host::Format("MovePos %g %g %g", x, y, z));
   if (!s) return 0;
   s->info.x += x;
   s->info.y += y;
@@ -450,51 +444,51 @@ int Serve_KuvSpriteMovePos(KuvHandle h, float x, float y, float z) {
   return 1;
 }
 int Serve_KuvSpriteSetRotateEx(KuvHandle h, int x, int y, int z) {
-  return Op("KuvSpriteSetRotateEx", h, Fmt("SetRotateEx %d %d %d", x, y, z)) ? 1 : 0;
+  return Op("KuvSpriteSetRotateEx", h, host::Format("SetRotateEx %d %d %d", x, y, z)) ? 1 : 0;
 }
 int Serve_KuvSpriteSetRotateExFloat(KuvHandle h, float x, float y, float z) {
-  return Op("KuvSpriteSetRotateExFloat", h, Fmt("SetRotateExFloat %g %g %g", x, y, z)) ? 1 : 0;
+  return Op("KuvSpriteSetRotateExFloat", h, host::Format("SetRotateExFloat %g %g %g", x, y, z)) ? 1 : 0;
 }
 int Serve_KuvSpriteSetScale(KuvHandle h, float x, float y) {
-  FakeKuv::Sprite* s = Op("KuvSpriteSetScale", h, Fmt("SetScale %g %g", x, y));
+  FakeKuv::Sprite* s = Op("KuvSpriteSetScale", h, host::Format("SetScale %g %g", x, y));
   if (!s) return 0;
   s->info.scaleX = x;
   s->info.scaleY = y;
   return 1;
 }
 int Serve_KuvSpriteSetColor(KuvHandle h, uint32_t c) {
-  FakeKuv::Sprite* s = Op("KuvSpriteSetColor", h, Fmt("SetColor %08X", c));
+  FakeKuv::Sprite* s = Op("KuvSpriteSetColor", h, host::Format("SetColor %08X", c));
   if (!s) return 0;
   s->info.colour = c;
   return 1;
 }
 int Serve_KuvSpriteSetRect(KuvHandle h, const KuvRect* r) {
   if (!r) return 0;
-  return Op("KuvSpriteSetRect", h, Fmt("SetRect %d %d %d %d", r->left, r->top, r->right, r->bottom)) ? 1 : 0;
+  return Op("KuvSpriteSetRect", h, host::Format("SetRect %d %d %d %d", r->left, r->top, r->right, r->bottom)) ? 1 : 0;
 }
 int Serve_KuvSpriteSetRenderMode(KuvHandle h, int mode) {
-  FakeKuv::Sprite* s = Op("KuvSpriteSetRenderMode", h, Fmt("SetRenderMode %d", mode));
+  FakeKuv::Sprite* s = Op("KuvSpriteSetRenderMode", h, host::Format("SetRenderMode %d", mode));
   if (!s) return 0;
   s->info.renderMode = mode;
   return 1;
 }
 void Serve_KuvSpriteSetCenterOffset(KuvHandle h, int x, int y) {
-  if (FakeKuv::Sprite* s = Op("KuvSpriteSetCenterOffset", h, Fmt("SetCenterOffset %d %d", x, y))) {
+  if (FakeKuv::Sprite* s = Op("KuvSpriteSetCenterOffset", h, host::Format("SetCenterOffset %d %d", x, y))) {
     s->info.centreX = x;
     s->info.centreY = y;
   }
 }
 void Serve_KuvSpriteConvertAspectPosition(KuvHandle h, int type) {
-  Op("KuvSpriteConvertAspectPosition", h, Fmt("ConvertAspectPosition %d", type));
+  Op("KuvSpriteConvertAspectPosition", h, host::Format("ConvertAspectPosition %d", type));
 }
 int Serve_KuvSpriteViewCtrl(KuvHandle h, int flag) {
-  FakeKuv::Sprite* s = Op("KuvSpriteViewCtrl", h, Fmt("ViewCtrl %d", flag));
+  FakeKuv::Sprite* s = Op("KuvSpriteViewCtrl", h, host::Format("ViewCtrl %d", flag));
   if (!s) return 0;
   s->info.visible = flag ? 1 : 0;
   return 1;
 }
 int Serve_KuvSpriteCreateTextEx(KuvHandle h, const char* text, int x, int y, uint32_t colour) {
-  return Op("KuvSpriteCreateTextEx", h, Fmt("CreateTextEx %s %d %d", text ? text : "", x, y)) ? 1 : 0;
+  return Op("KuvSpriteCreateTextEx", h, host::Format("CreateTextEx %s %d %d", text ? text : "", x, y)) ? 1 : 0;
 }
 int Serve_KuvSpriteGetWidth(KuvHandle h) {
   Record("KuvSpriteGetWidth");
@@ -521,7 +515,7 @@ int Serve_KuvSpriteSetInfo(KuvHandle h, const SpriteInfo* in) {
   return 1;
 }
 int Serve_KuvSpritePaint(KuvHandle h, const KuvRect* rect, uint32_t colour) {
-  FakeKuv::Sprite* s = Op("KuvSpritePaint", h, Fmt("Paint %08X", colour));
+  FakeKuv::Sprite* s = Op("KuvSpritePaint", h, host::Format("Paint %08X", colour));
   if (!s || !s->pixelsHeld) return 0;
   int l = 0, t = 0, r = s->width, b = s->height;
   if (rect) {

@@ -87,6 +87,16 @@ void Reset(LayerRecord& r) {
   r.textList = list;
 }
 
+// The fx record, the object (by clear or release), the transition handle and
+// the texts go; the record is zeroed.
+void Empty(LayerRecord& r, GraphicObject* o, void (*free)(GraphicObject*)) {
+  GraphicLaterEntries& later = AdvGraphicLater();
+  later.fxRelease(&r);
+  free(o);
+  later.transitionHandleRelease(r.transitionHandle);
+  Reset(r);
+}
+
 }  // namespace
 
 void AdvLayerModuleInit() {
@@ -144,11 +154,7 @@ int AdvLayerClear(LayerRecord* layer) {
       kuv.KuvSpriteRelease(kuv.KuvRenderGetActive(), kept);
     }
   }
-  GraphicLaterEntries& later = AdvGraphicLater();
-  later.fxRelease(&r);
-  AdvGraphicClear(o);
-  later.transitionHandleRelease(r.transitionHandle);
-  Reset(r);
+  Empty(r, o, AdvGraphicClear);
   return 1;
 }
 
@@ -159,11 +165,7 @@ void AdvLayerRelease(LayerRecord* layer) {
     KuvApi& kuv = Kuv();
     kuv.KuvSpriteRelease(kuv.KuvRenderGetActive(), kept);
   }
-  GraphicLaterEntries& later = AdvGraphicLater();
-  later.fxRelease(&r);
-  AdvGraphicRelease(o);
-  later.transitionHandleRelease(r.transitionHandle);
-  Reset(r);
+  Empty(r, o, AdvGraphicRelease);
 }
 
 int AdvLayerTransitionCancel(LayerRecord* layer) {
