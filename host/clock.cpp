@@ -9,6 +9,7 @@ namespace host {
 namespace {
 std::atomic<bool> g_testActive{false};
 std::atomic<uint32_t> g_testNow{0};
+std::atomic<uint32_t (*)()> g_source{nullptr};
 
 uint64_t MonotonicMs() {
   timespec ts{};
@@ -19,6 +20,7 @@ uint64_t MonotonicMs() {
 
 uint32_t NowMs() {
   if (g_testActive.load(std::memory_order_acquire)) return g_testNow.load(std::memory_order_acquire);
+  if (uint32_t (*source)() = g_source.load(std::memory_order_acquire)) return source();
   return static_cast<uint32_t>(MonotonicMs());
 }
 
@@ -32,6 +34,8 @@ void AdvanceTestClock(uint32_t ms) { g_testNow.fetch_add(ms, std::memory_order_a
 void ClearTestClock() { g_testActive.store(false, std::memory_order_release); }
 
 bool TestClockActive() { return g_testActive.load(std::memory_order_acquire); }
+
+void SetClockSource(uint32_t (*source)()) { g_source.store(source, std::memory_order_release); }
 
 void SleepMs(uint32_t ms) {
   if (ms == 0) {

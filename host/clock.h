@@ -14,6 +14,10 @@ void AdvanceTestClock(uint32_t ms);
 void ClearTestClock();
 bool TestClockActive();
 
+// While a source is set (and no test clock is on), NowMs returns its value;
+// null goes back to the system clock.
+void SetClockSource(uint32_t (*source)());
+
 // Sleeps for at least ms milliseconds of real time (0 yields).
 void SleepMs(uint32_t ms);
 

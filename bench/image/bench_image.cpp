@@ -85,10 +85,7 @@ BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  TimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  const auto& m = collector.times;
+  const auto m = RunAndCollectTimes(&argc, argv);
   const auto png = m.find("BM_Libpng");
   if (png == m.end()) return 0;
   std::printf("\n1280x720 decode, time relative to libpng (lower is faster):\n");

@@ -53,7 +53,7 @@ struct Scene {
     constexpr size_t kActions = offsetof(GameContext, actions), kSelect = offsetof(GameContext, select);
     Stand<kButtons, sizeof(ButtonSystem)>(kBlockButtons);
     Stand<kSelect, 28>(kBlockSelectWords);
-    Stand<kLayers, sizeof(LayerTable)>(kBlockGraphic);
+    Stand<kLayers, sizeof(GameContext::layers)>(kBlockGraphic);
     Stand<kEffects, sizeof(ScreenEffectState)>(kBlockEffect);
     Stand<kActions, 4096>(kBlockFx);
     Stand<kSound, 2 * 92>(kBlockBgm);

@@ -16,3 +16,11 @@ class TimeCollector : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;  // in each benchmark's own unit
 };
+
+// Runs the benchmarks of the command line and gives their times by name.
+inline std::map<std::string, double> RunAndCollectTimes(int* argc, char** argv) {
+  benchmark::Initialize(argc, argv);
+  TimeCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  return collector.times;
+}

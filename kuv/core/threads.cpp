@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "host/clock.h"
 #include "kuv/core/debug/debugger.h"
 #include "kuv/core/end_signals.h"
@@ -163,15 +165,35 @@ void WorkThreadProc(SystemCore& core) {
   SetThreadStopFlag(nullptr);
 }
 
+}  // namespace
+
+uint32_t SteppedFrameMs() {
+  static const uint32_t step = [] {
+    const char* text = std::getenv("KUV_TEST_FRAME_MS");
+    if (!text || !*text) return 0u;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text, &end, 10);
+    return *end == 0 && v <= 60000 ? uint32_t(v) : 0u;
+  }();
+  return step;
+}
+
+namespace {
+
 void GameFrameLoop(SystemCore& core) {
   Subsystems& sub = TheSubsystems();
+  // With a stepped clock the frame stamp moves on by exactly that many ms a
+  // frame; the platform's own waits keep the real clock.
+  const uint32_t step = SteppedFrameMs();
+  uint32_t stamp = host::NowMs();
   PacingState pacing;
   FpsMeter meter;
   meter.lastTime = host::NowMs();
   host::RecursiveLock* heldAtStop = nullptr;
   bool loop = true;
   while (loop && !core.walkAborted.load()) {
-    core.frameTime.store(host::NowMs());
+    core.frameTime.store(step ? stamp : host::NowMs());
+    stamp += step;
     sub.inputUpdate();
     if (core.live.debug && !sub.transitionRunning()) {
       uint32_t held = core.input.held.load(), pushed = core.input.pushed.load();
@@ -402,6 +424,7 @@ extern "C" int KuvIsWorkThreadId(void) {
 }
 
 extern "C" uint32_t KuvUpdateTime(void) {
+  if (kuv::SteppedFrameMs()) return KuvtimeGetTime();
   uint32_t now = host::NowMs();
   if (SystemCore* core = Core()) core->frameTime.store(now);
   return now;

@@ -21,6 +21,10 @@ void StopThreads();
 // True while the work gate of the mode-change handshake is closed.
 bool WorkGateClosed();
 
+// KUV_TEST_FRAME_MS=n: the frame stamp advances exactly n ms a frame (test
+// runs of the real game); 0 when not set.
+uint32_t SteppedFrameMs();
+
 // Per life cycle state of this file, reset by KuvInit.
 void ResetThreadState();
 

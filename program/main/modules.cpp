@@ -4,6 +4,7 @@
 #include "program/engine/save/save_file.h"
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
+#include "program/graphics/hooks/graphic_hooks.h"
 
 // The command groups, one file each in their subsystem's commands/ folder.
 void RegisterWaitCommands(CommandTable& table);
@@ -41,6 +42,7 @@ void RegisterCommandGroups(CommandTable& table) {
 // Each module sets the entries of its own table over the stand-ins, e.g.
 // hooks.text.release = AdvTextRelease.
 void InstallHooks(EngineHooks& hooks) {
+  AdvGraphicHooksInstall(hooks);
   hooks.snapshot.capture = AdvSnapshotCapture;
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "program/main/config_file.h"
+#include "host/clock.h"
 #include "host/file.h"
 #include "host/ini.h"
 #include "host/instance_lock.h"
@@ -248,6 +249,11 @@ int AdvGameMain(const StartupEnvironment& e) {
     Box(SJ("kuv_d.dll が見つかりません"), "DLL NOT FOUND", host::kMbOk | host::kMbIconError);
     return 1;
   }
+
+  // A test run with a stepped frame clock: the program's own clock is the
+  // platform's frame stamp, so that ticks follow the frames.
+  if (auto it = e.env.find("KUV_TEST_FRAME_MS"); it != e.env.end() && !it->second.empty())
+    host::SetClockSource([] { return Kuv().KuvtimeGetTime(); });
 
   if (!AdvVersionInfoRead(e, folder)) return 1;
 

@@ -1,6 +1,8 @@
 // A test double of the platform's function table. Every export records its
 // call and returns zero until a test replaces the entry with its own function.
 #pragma once
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,36 @@ class FakeKuv {
   // KuvTaskGetTaskData returns this block for every task.
   void ServeTaskData(void* data);
   void* taskData = nullptr;
+
+  // Sprites in memory: KuvSpriteCreate, KuvSpriteLoad, KuvSpriteInfoCreate
+  // (and FromCache), KuvSpriteRelease, the setters (recorded per sprite and
+  // kept in its SpriteInfo), the size and info queries, KuvSpritePaint and a
+  // CPU pixel store behind KuvSpriteLock/Unlock; KuvRenderGetActive gives
+  // renderList. A load succeeds for a name of loadable, or a file of the
+  // folder that ServeFilesFrom serves.
+  struct Sprite {
+    int width = 0, height = 0, priority = 0;
+    std::string name;
+    bool pixelsHeld = true;  // false: a size record (info) without pixels
+    std::vector<uint32_t> pixels;
+    SpriteInfo info{};
+    std::vector<std::string> ops;  // "SetPos 1 2 3", "SetColor 80FF0000" ...
+  };
+  void ServeSprites();
+  std::map<KuvHandle, Sprite> sprites;  // the live ones
+  std::map<std::string, std::pair<int, int>> loadable;  // name -> width, height
+  std::set<std::string> infoCache;  // names KuvSpriteInfoCreateFromCache knows
+  bool useInfoCache = false;
+  KuvHandle renderList = 0x77;
+  KuvHandle nextSprite = 1;
+  std::vector<std::string> released;  // names of released sprites, in order
+  std::vector<std::string> loadsTried;  // names given to KuvSpriteLoad, in order
+  Sprite* SpriteOf(KuvHandle h);
+
+  // KuvRandomEx returns these in turn, from the start again after the last.
+  void ServeRandom(std::vector<int> sequence);
+  std::vector<int> randomSequence;
+  size_t randomNext = 0;
 
   // Trace texts of one window.
   std::vector<std::string> TraceTexts(int window) const;

@@ -1,7 +1,11 @@
 // A game folder of the built program, as a new user makes one: Game,
 // dll/libkuv.so, an empty data/archive.dat and a script built by the fixture
 // builder, run headless in a home of its own with nothing else of the
-// environment, so that runs of other tests cannot meet it.
+// environment, so that runs of other tests cannot meet it. Images, .pac
+// archives and graphic.dat are added with the project's own writers (a test
+// that uses WritePac or WriteGraphicDat links pacwriter or graphicdatwriter).
+// KUV_TEST_FRAME_MS=n in a run's settings steps the frame clock by n ms a
+// frame.
 #pragma once
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,6 +23,8 @@
 
 #include "program/engine/system/system_files.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/graphicdat/graphicdat_writer.h"
+#include "tools/kuvpack/pacwriter.h"
 
 // Word n of the SystemMemory in the bytes of a system.dat, or -1 when the
 // file is too short to hold it.
@@ -65,6 +71,29 @@ class GameFolder {
     ASSERT_GE(bytes.size(), offset + 4) << name;
     host::StoreLe32(bytes.data() + offset, value);
     Write(name, bytes);
+  }
+
+  // A .pac archive of the files, beside the game (name without extension);
+  // it is searched once data/archive.dat lists it.
+  void WritePac(const std::string& name, const std::vector<kuvpack::PacFile>& files) const {
+    std::string bytes, error;
+    ASSERT_TRUE(kuvpack::BuildPac(files, &bytes, &error)) << error;
+    Write(name + ".pac", bytes);
+  }
+  // graphic.dat from its readable source.
+  void WriteGraphicDat(const std::string& source, bool scramble = false) const {
+    std::string bytes, error;
+    ASSERT_TRUE(graphicdat::Build(source, scramble, &bytes, &error)) << error;
+    Write("graphic.dat", bytes);
+  }
+  // The SystemMemory words that the last run kept in system.dat (empty when
+  // the file is missing or short).
+  std::vector<int32_t> SystemMemory() const {
+    const std::string system = Read("save/system.dat");
+    std::vector<int32_t> words;
+    if (system.size() < kSystemFileFixedBytes) return words;
+    for (int n = 0; n < kSystemMemorySize; ++n) words.push_back(SystemMemoryWord(system, n));
+    return words;
   }
 
   // Starts Game in its folder; extra holds NAME=value settings added to (or

@@ -62,10 +62,69 @@ struct HistoryBlock : ReservedBlock<63488> {};
 // other modules name lie inside it.
 struct SoundState : ReservedBlock<7168> {};
 struct SelectState : ReservedBlock<8192> {};
-// 128 layers of 732 bytes.
-struct LayerTable : ReservedBlock<128 * 732> {};
-// 8 face slots of 16 bytes.
-struct FaceSlotTable : ReservedBlock<8 * 16> {};
+// ---------------------------------------------------------------------------
+// Layers: 128 records and, right after them, 8 face slots. A record names its
+// image object, fx record and text list by number, so the table holds no
+// pointer and keeps one layout in memory and in snapshots.
+constexpr int kLayerCount = 128;
+constexpr int kFaceSlotCount = 8;
+constexpr int kLayerChildOpCount = 8;
+
+// One recorded pixel operation or child link of a layer (a stored format).
+struct LayerChildOp {
+  uint32_t mode;  // low bits: the operation 1-23, 0 = empty; 0x10000000 child link
+  int32_t source;
+  int32_t params[8];
+  char name[32];
+  int32_t extra;
+  uint32_t reserved;
+};
+static_assert(sizeof(LayerChildOp) == 80 && offsetof(LayerChildOp, params) == 8);
+static_assert(offsetof(LayerChildOp, name) == 40 && offsetof(LayerChildOp, extra) == 72);
+constexpr uint32_t kChildLinkBit = 0x10000000u;
+
+struct LayerRecord {
+  uint32_t object;  // pool index + 1 of the image object; 0 = empty layer
+  uint32_t fx;      // id of the running fx record; 0 = none
+  int32_t value;
+  uint32_t flags;
+  int32_t transitionMode;  // 0 none, 1 clear, 2 change
+  int32_t transitionPending;
+  KuvHandle transitionHandle;
+  KuvHandle transitionTarget;
+  KuvHandle transitionSource;
+  int32_t transitionKind;
+  int32_t transitionParameter;
+  int32_t shakeMode;  // 0 y, 1 x, 2 both
+  int32_t shakeAmplitude;
+  int32_t shakeDuration;  // ms, -1 = until stopped
+  uint32_t shakeStart;
+  int32_t movieLoop;
+  LayerChildOp childOps[kLayerChildOpCount];
+  uint32_t textList;  // the layer's text list by layer number + 1; 0 = none
+  uint8_t padding[24];
+};
+static_assert(sizeof(LayerRecord) == 732 && offsetof(LayerRecord, childOps) == 64);
+static_assert(offsetof(LayerRecord, textList) == 704);
+
+// Layer flags.
+constexpr uint32_t kLayerFilterBits = 0x3FFFu;
+constexpr uint32_t kLayerChildren = 0x40000u;
+constexpr uint32_t kLayerShake = 0x200000u;
+constexpr uint32_t kLayerMovie = 0x400000u;
+constexpr uint32_t kLayerAsyncLoad = 0x800000u;
+constexpr uint32_t kLayerNoScreenShake = 0x1000000u;
+
+// A face image's place: layer (-1 unused), priority offset, anchors (-1 = the
+// image's own position).
+struct FaceSlot {
+  int32_t layer;
+  int32_t priorityOffset;
+  int32_t x;
+  int32_t y;
+};
+static_assert(sizeof(FaceSlot) == 16);
+
 // The wait word (bit 0 a shake, bit 1 a flash holds a script point) and the
 // active bits lead; the rest belongs to the screen-effect module.
 struct ScreenEffectState {
@@ -278,8 +337,8 @@ struct GameContext {
   WaitState wait;
   SoundState sound;
   SelectState select;
-  LayerTable layers;
-  FaceSlotTable faces;
+  LayerRecord layers[kLayerCount];
+  FaceSlot faces[kFaceSlotCount];
   DataFileSet data;
   ScriptVars vars;
   ListNode* fileHandleList;  // open script data files
@@ -328,3 +387,7 @@ inline const GameState* AdvGameStateOf(const GameContext* ctx) {
 // SystemMemory, TempMemory, the string variables, the data images, the
 // program counter and the lists stay.
 void AdvScriptReset(GameContext* ctx);
+
+// The layer table and the face slots keep the places of the blocks they are.
+static_assert(offsetof(GameContext, layers) == 182476 && offsetof(GameContext, faces) == 276172);
+static_assert(offsetof(GameContext, data) == 276304 && sizeof(GameState) == 9377616);

@@ -12,29 +12,10 @@
 
 namespace {
 
-// Reads the data window of a file opened by the platform into a new
-// zero-filled block (one spare byte keeps a last unterminated text bounded).
-// *read is the byte count actually read. Null when the file does not open or
-// the memory is missing.
+uint8_t* HeapBlock(uint32_t bytes) { return static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)); }
+
 uint8_t* ReadWhole(const char* name, uint32_t* size, uint32_t* read) {
-  FileWindow window{};
-  KuvFile h = Kuv().KuvFileCreate(name, &window);
-  if (h == KUV_INVALID_FILE) return nullptr;
-  uint8_t* block = static_cast<uint8_t*>(std::calloc(size_t(window.size) + 1, 1));
-  if (!block) {
-    host::CloseHandle(h);
-    return nullptr;
-  }
-  uint32_t total = 0;
-  while (total < window.size) {
-    uint32_t got = 0;
-    if (!host::ReadFile(h, block + total, window.size - total, &got) || got == 0) break;
-    total += got;
-  }
-  host::CloseHandle(h);
-  *size = window.size;
-  *read = total;
-  return block;
+  return AdvPlatformFileRead(name, HeapBlock, size, read);
 }
 
 // A side table: opened, read whole, unscrambled when marked. A table shorter
@@ -104,19 +85,44 @@ const char* AdvScriptDataCheck() {
   return error;
 }
 
-bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size) {
+uint8_t* AdvPlatformFileRead(const char* name, uint8_t* (*allocate)(uint32_t bytes), uint32_t* size, uint32_t* read) {
+  FileWindow window{};
+  KuvFile h = Kuv().KuvFileCreate(name, &window);
+  if (h == KUV_INVALID_FILE) return nullptr;
+  uint8_t* block = window.size < UINT32_MAX ? allocate(window.size + 1) : nullptr;
+  if (!block) {
+    host::CloseHandle(h);
+    return nullptr;
+  }
+  uint32_t total = 0;
+  while (total < window.size) {
+    uint32_t got = 0;
+    if (!host::ReadFile(h, block + total, window.size - total, &got) || got == 0) break;
+    total += got;
+  }
+  host::CloseHandle(h);
+  *size = window.size;
+  *read = total;
+  return block;
+}
+
+bool AdvPlatformFileBytes(const char* name, uint32_t offset, uint8_t* out, uint32_t count, uint32_t* size) {
   FileWindow window{};
   KuvFile h = Kuv().KuvFileCreate(name, &window);
   if (h == KUV_INVALID_FILE) return false;
-  uint8_t bytes[4] = {};
   uint32_t got = 0;
-  bool ok = uint64_t(window.size) >= uint64_t(offset) + 4 &&
+  bool ok = uint64_t(window.size) >= uint64_t(offset) + count &&
             host::SetFilePointer(h, int64_t(window.start) + offset, host::kFileBegin) >= 0 &&
-            host::ReadFile(h, bytes, 4, &got) && got == 4;
+            host::ReadFile(h, out, count, &got) && got == count;
   host::CloseHandle(h);
-  if (!ok) return false;
+  if (ok && size) *size = window.size;
+  return ok;
+}
+
+bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size) {
+  uint8_t bytes[4] = {};
+  if (!AdvPlatformFileBytes(name, offset, bytes, 4, size)) return false;
   *value = host::LoadLe32(bytes);
-  if (size) *size = window.size;
   return true;
 }
 

@@ -21,6 +21,15 @@ const char* AdvScriptDataCheck();
 // The 32-bit word at offset in the data of a file that the platform opens;
 // false when it does not open or is too short. *size gets the data's size.
 bool AdvPlatformFileWord(const char* name, uint32_t offset, uint32_t* value, uint32_t* size = nullptr);
+// The count bytes at offset in the data of a file that the platform opens;
+// false when it does not open or is too short.
+bool AdvPlatformFileBytes(const char* name, uint32_t offset, uint8_t* out, uint32_t count, uint32_t* size = nullptr);
+
+// Reads the data of a file that the platform opens into a zero-filled block
+// of its size + 1 bytes from allocate (one spare byte keeps a last
+// unterminated text bounded); *read is the byte count actually read. Null
+// when the file does not open or allocate gives nothing.
+uint8_t* AdvPlatformFileRead(const char* name, uint8_t* (*allocate)(uint32_t bytes), uint32_t* size, uint32_t* read);
 
 // Reads the data of a file that the platform opens (search folders and
 // archives, then the base folder) whole; false when it does not open or

@@ -1,3 +1,4 @@
+#include "program/engine/run/render_lock.h"
 #include "program/engine/vm/vm.h"
 
 #include <atomic>
@@ -402,11 +403,10 @@ void AdvScriptRunWork(void* arg) {
   while (Running(ctx).load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   AdvSchedulerPhaseSet(kPhaseBackground);
   Running(ctx).store(1);
-  KuvApi& kuv = Kuv();
   while (Busy(ctx).load()) {
-    kuv.KuvRenderLockEnter();
+    AdvRenderLockEnter();
     bool going = RunInstruction(ctx, true);
-    kuv.KuvRenderLockLeave();
+    AdvRenderLockLeave();
     // A run that cannot go on gives the script back to the game thread.
     if (!going) Busy(ctx).store(0);
   }
