@@ -287,7 +287,7 @@ std::string Bmp(int bits, int w, int h, uint32_t (*colour)(int, int)) {
   put(static_cast<uint32_t>(bits), 2);
   put(0, 4);
   put(static_cast<uint32_t>(rowBytes * h), 4);
-  put(0, 16);
+  s.append(16, '\0');
   for (int y = h - 1; y >= 0; --y) {
     const size_t start = s.size();
     for (int x = 0; x < w; ++x) put(colour(x, y), bits / 8);
