@@ -19,3 +19,6 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::EPOXY)
 # Sound: libvorbisfile decodes Ogg Vorbis from memory.
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::VORBISFILE)
+# The picture file loader reads GIF through giflib.
+pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::GIF)

@@ -4,7 +4,8 @@
 // writes (the memory-bandwidth bound of that work), and on the GPU device
 // (GL over whatever driver the offscreen video driver finds: Mesa's
 // llvmpipe here) beside the software device measured in the same run, with
-// the cost of uploading one dirty full-screen texture a frame apart.
+// the cost of uploading one dirty full-screen texture a frame apart; and the
+// read-back of the presented screen on each device beside a memcpy.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -181,5 +182,42 @@ void BM_GpuDeviceFrame(benchmark::State& state) {
   state.counters["upload_ms"] = (dirtyMs - gpuMs) / rounds;
 }
 BENCHMARK(BM_GpuDeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1280 x 720 read-back of the presented screen on each device (argument
+// 0 software, 1 GPU) after a frame, beside a memcpy of the same bytes
+// measured in the same run.
+void BM_ScreenReadBack(benchmark::State& state) {
+  const bool gpu = state.range(0) != 0;
+  GlWindow gl;
+  Scene scene(gpu ? kuv::GlDeviceOps() : kuv::DibDeviceOps(), gpu ? gl.window : nullptr);
+  if (!scene.device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  if (gpu)
+    GpuFrame(scene, true);
+  else
+    scene.Frame();
+  std::vector<uint32_t> out(static_cast<size_t>(kW) * kH), src(out.size(), 0x80FFFFFFu);
+  double readMs = 0, copyMs = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    readMs += MsPerCall([&] { scene.ops.readBack(scene.device, out.data(), kW, kH); }, 1);
+    state.PauseTiming();
+    copyMs += MsPerCall(
+        [&] {
+          std::memcpy(out.data(), src.data(), out.size() * 4);
+          benchmark::ClobberMemory();
+        },
+        1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(out.data());
+    ++rounds;
+  }
+  state.counters["read_back_ms"] = readMs / rounds;
+  state.counters["memcpy_ms"] = copyMs / rounds;
+  state.counters["ratio_to_memcpy"] = readMs / copyMs;
+}
+BENCHMARK(BM_ScreenReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -29,6 +29,9 @@ bool TgaBmpRead(ImageRecord* record, const uint8_t* data, size_t size);
 // PNG and JPEG into straight B, G, R, A; alpha 255 where the file has none.
 bool PngDecode(const uint8_t* data, size_t size, ImageRecord* out);
 bool JpegDecode(const uint8_t* data, size_t size, ImageRecord* out);
+// The first frame of a GIF on its logical screen (the background colour
+// around it), alpha 255 everywhere: transparency is not kept.
+bool GifDecode(const uint8_t* data, size_t size, ImageRecord* out);
 // Any recognised format into a record (QIM base images too).
 bool ImageDecode(const uint8_t* data, size_t size, ImageRecord* out);
 
@@ -37,7 +40,8 @@ bool ImageDecode(const uint8_t* data, size_t size, ImageRecord* out);
 constexpr int kJpegDefaultQuality = 75;
 bool PngEncode(const PixelView& image, bool withAlpha, std::string* out);
 bool JpegEncode(const PixelView& image, int quality, std::string* out);
-// The same written to a Shift-JIS path; false when encoding or writing fails.
+// The same written to a Shift-JIS path through a temporary file renamed over
+// it; false (the old file kept) when encoding or writing fails.
 bool ImageSavePng(std::string_view sjisPath, const PixelView& image, bool withAlpha);
 bool ImageSaveJpeg(std::string_view sjisPath, const PixelView& image, int quality = kJpegDefaultQuality);
 // The software device's JPEG save: 1, or 0 when it failed.

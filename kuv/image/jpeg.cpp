@@ -110,7 +110,7 @@ bool JpegEncode(const PixelView& image, int quality, std::string* out) {
 
 bool ImageSaveJpeg(std::string_view sjisPath, const PixelView& image, int quality) {
   std::string bytes;
-  return JpegEncode(image, quality, &bytes) && host::WriteWholeFile(sjisPath, bytes);
+  return JpegEncode(image, quality, &bytes) && host::WriteWholeFileAtomic(sjisPath, bytes) == host::AtomicWrite::kOk;
 }
 
 int GdipSaveJpeg(const PixelView& image, std::string_view sjisPath) {

@@ -116,7 +116,7 @@ bool PngEncode(const PixelView& image, bool withAlpha, std::string* out) {
 
 bool ImageSavePng(std::string_view sjisPath, const PixelView& image, bool withAlpha) {
   std::string bytes;
-  return PngEncode(image, withAlpha, &bytes) && host::WriteWholeFile(sjisPath, bytes);
+  return PngEncode(image, withAlpha, &bytes) && host::WriteWholeFileAtomic(sjisPath, bytes) == host::AtomicWrite::kOk;
 }
 
 }  // namespace kuv

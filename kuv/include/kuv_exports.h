@@ -13,6 +13,7 @@
 #include "exports/render.h"
 #include "exports/sprite.h"
 #include "exports/sprite_pixel.h"
+#include "exports/texture.h"
 #include "exports/image.h"
 #include "exports/font.h"
 #include "exports/sound.h"

@@ -177,6 +177,31 @@ bool DeviceSetCamera(const float from[3], const float at[3], const float up[3]) 
   return g_ops && g_ops->setCamera && g_ops->setCamera(g_device, from, at, up);
 }
 
+namespace {
+
+// A device read inside the render lock, so that no frame is drawn meanwhile
+// and the GL context may be bound on this thread.
+template <typename Read>
+int LockedRead(Read read) {
+  host::RecursiveLock* lock = TheSubsystems().activeRenderLock ? TheSubsystems().activeRenderLock() : nullptr;
+  if (lock) lock->Enter();
+  int ok = read();
+  if (lock) lock->Leave();
+  return ok;
+}
+
+}  // namespace
+
+int DeviceReadBack(uint32_t* out, int width, int height) {
+  if (!g_ops || !g_ops->readBack) return 0;
+  return LockedRead([&] { return g_ops->readBack(g_device, out, width, height); });
+}
+
+int DeviceReadBackTemp(uint32_t* out, int width, int height) {
+  if (!g_ops || !g_ops->readBackTemp) return 0;
+  return LockedRead([&] { return g_ops->readBackTemp(g_device, out, width, height); });
+}
+
 bool CurrentDeviceGeometry(DeviceGeometry* out) {
   if (!g_ops || !g_device) return false;
   g_ops->geometry(g_device, out);

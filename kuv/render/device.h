@@ -83,8 +83,17 @@ struct RenderDeviceOps {
   int (*setAspectRect)(void* device, int mode);
   // After a focus loss in full screen: 0 when drawing may resume, else 1.
   int (*restore)(void* device);
-  // The presented virtual screen into out (width x height pixels).
+  // The presented virtual screen into the top left of out (rows width
+  // pixels apart), every alpha 255; 0 (out untouched) when width or height
+  // is below the virtual size.
   int (*readBack)(void* device, uint32_t* out, int width, int height);
+  // The width x height area centred in the temporary target, alpha as it
+  // is, clipped to the target (the rest of out left); null on a device
+  // without one. 0 when width or height is below the virtual size.
+  int (*readBackTemp)(void* device, uint32_t* out, int width, int height);
+  // Gives the surface a new zero-filled store of width x height (its
+  // requested size); 1, or 0 with the old store kept.
+  int (*remakeSurface)(void* device, SpriteSurface* surface, int width, int height);
   // Window-mode parts: whether the restore step is due, the window/full
   // screen switch (1, or 0 when it failed), the client size, the aspect
   // rectangle in client or monitor pixels, the power-of-two flag.
@@ -140,6 +149,10 @@ int DeviceTextureMemoryMb();
 // The current device's camera; false without a device that has one.
 bool DeviceGetCamera(float from[3], float at[3], float up[3]);
 bool DeviceSetCamera(const float from[3], const float at[3], const float up[3]);
+// The current device's read-backs (readBack, readBackTemp) inside the
+// render lock; 0 without a device or an entry.
+int DeviceReadBack(uint32_t* out, int width, int height);
+int DeviceReadBackTemp(uint32_t* out, int width, int height);
 // The current device's geometry; false without a device.
 bool CurrentDeviceGeometry(DeviceGeometry* out);
 

@@ -155,29 +155,3 @@ extern "C" KuvHandle KuvSpriteCopy(KuvHandle list, KuvHandle source, const KuvRe
   }
   return copy;
 }
-
-namespace {
-
-template <typename Save>
-int SaveSprite(KuvHandle sprite, const char* name, Save save) {
-  SpriteRecord* s = kuv::SpriteOrError(sprite);
-  if (!s || !name) return 0;
-  int pitch = 0, rows = 0;
-  uint32_t* px = KuvSpriteLock(sprite, &pitch, &rows);
-  if (!px) return 0;
-  save(kuv::PixelView{px, pitch, rows, pitch}, std::string_view(name));
-  KuvSpriteUnlock(sprite);
-  // Failures of the encoder are not reported to the caller.
-  return 1;
-}
-
-}  // namespace
-
-extern "C" int KuvSpriteSaveTextureToFile(KuvHandle sprite, const char* name) {
-  return SaveSprite(sprite, name, [](const kuv::PixelView& v, std::string_view path) { kuv::GdipSaveJpeg(v, path); });
-}
-
-extern "C" int KuvSpriteSaveTextureToPngFile(KuvHandle sprite, const char* name) {
-  return SaveSprite(sprite, name,
-                    [](const kuv::PixelView& v, std::string_view path) { kuv::ImageSavePng(path, v, true); });
-}

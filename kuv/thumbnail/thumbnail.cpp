@@ -66,11 +66,7 @@ const uint32_t* ReadScreen(int* vw, int* vh) {
   if (*vw <= 0 || *vh <= 0 || int64_t{*vw} * *vh * 4 > core->scratchSize) return nullptr;
   auto* scratch = static_cast<uint32_t*>(kuv::ThreadScratch());
   if (!scratch) return nullptr;
-  host::RecursiveLock* lock = kuv::TheSubsystems().activeRenderLock();
-  if (lock) lock->Enter();
-  int ok = ops->readBack(kuv::CurrentDevice(), scratch, *vw, *vh);
-  if (lock) lock->Leave();
-  return ok ? scratch : nullptr;
+  return kuv::DeviceReadBack(scratch, *vw, *vh) ? scratch : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/clock.h"
 #include "kuv/core/task.h"
 #include "kuv/include/kuv.h"
@@ -56,3 +58,23 @@ class RenderListTest : public CoreTest {
 
   KuvHandle list_ = 0;
 };
+
+// The same on the device the parameter names: 0 the software device, 8
+// (flags bit 3) the GPU device. Instantiate with kDeviceParams and
+// DeviceParamName.
+class DeviceListTest : public RenderListTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    StartupParams p = Defaults();
+    p.flags = (p.flags & ~8u) | GetParam();
+    Start(&p);
+    list_ = KuvRenderInit();
+    ASSERT_NE(list_, 0u);
+    KuvRenderSetActive(list_);
+  }
+  bool Gpu() const { return GetParam() != 0; }
+};
+
+inline const auto kDeviceParams = testing::Values(0u, 8u);
+inline std::string DeviceParamName(const testing::TestParamInfo<uint32_t>& i) { return i.param ? "Gpu" : "Software"; }

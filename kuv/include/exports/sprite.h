@@ -40,9 +40,6 @@ KUV_FN(uint32_t*, KuvSpriteLock, (KuvHandle sprite, int* pitch, int* height), (s
 KUV_FN(int, KuvSpriteUnlock, (KuvHandle sprite), (sprite))
 KUV_FN(int, KuvSpritePaint, (KuvHandle sprite, const KuvRect* rect, uint32_t colour), (sprite, rect, colour))
 
-KUV_FN(int, KuvSpriteSaveTextureToFile, (KuvHandle sprite, const char* name), (sprite, name))
-KUV_FN(int, KuvSpriteSaveTextureToPngFile, (KuvHandle sprite, const char* name), (sprite, name))
-
 KUV_FN(KuvHandle, KuvSpriteInfoCreate, (const char* name, int width, int height, int priority), (name, width, height, priority))
 KUV_FN(KuvHandle, KuvSpriteInfoCreateFromCache, (const char* name, int unused1, int unused2, int priority), (name, unused1, unused2, priority))
 KUV_FN(int, KuvSpriteIsUseSpriteInfoCache, (void), ())

@@ -346,8 +346,18 @@ int Restore(void* device) {
 
 int ReadBack(void* device, uint32_t* out, int width, int height) {
   DibRenderer& r = Dev(device)->renderer;
-  if (!out || width <= 0 || height <= 0) return 0;
+  // Only a buffer that holds the whole screen is written, row by row at its
+  // own pitch.
+  if (!out || width < r.width || height < r.height) return 0;
   return PixelCopyRect(out, width, height, width, r.bits, 0, 0, r.width, r.height, r.width);
+}
+
+int RemakeSurface(void*, SpriteSurface* surface, int width, int height) {
+  auto* slot = surface ? static_cast<ImageSlot*>(surface->slot) : nullptr;
+  if (!slot || !ImageSlotAllocPixels(slot, width, height)) return 0;
+  surface->width = width;
+  surface->height = height;
+  return 1;
 }
 
 int NeedsRestore(void* device) { return Dev(device)->renderer.minimisedByWatcher.load(); }
@@ -394,6 +404,8 @@ const RenderDeviceOps kOps = {
     .setAspectRect = SetAspectRect,
     .restore = Restore,
     .readBack = ReadBack,
+    .readBackTemp = nullptr,
+    .remakeSurface = RemakeSurface,
     .needsRestore = NeedsRestore,
     .switchMode = SwitchMode,
     .resize = Resize,

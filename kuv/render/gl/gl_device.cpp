@@ -407,20 +407,6 @@ int Restore(void*) {
   return 0;
 }
 
-int ReadBack(void* device, uint32_t* out, int width, int height) {
-  GlDevice* d = Dev(device);
-  if (!out || width < d->virtualWidth || height < d->virtualHeight || !GlBind(d) || !d->render.fbo) return 0;
-  glBindFramebuffer(GL_FRAMEBUFFER, d->render.fbo);
-  glPixelStorei(GL_PACK_ROW_LENGTH, width);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels((d->render.width - d->virtualWidth) >> 1, (d->render.height - d->virtualHeight) >> 1, d->virtualWidth,
-               d->virtualHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  for (int y = 0; y < d->virtualHeight; ++y)
-    for (int x = 0; x < d->virtualWidth; ++x) out[static_cast<size_t>(y) * width + x] |= 0xFF000000u;
-  return 1;
-}
-
 int NeedsRestore(void*) { return 0; }
 
 int SwitchMode(void* device, int fullScreen, const int32_t monitorRect[4]) {
@@ -508,7 +494,9 @@ const RenderDeviceOps kOps = {
     .endFrame = EndFrame,
     .setAspectRect = SetAspectRect,
     .restore = Restore,
-    .readBack = ReadBack,
+    .readBack = GlReadBack,
+    .readBackTemp = GlReadBackTemp,
+    .remakeSurface = GlRemakeSurface,
     .needsRestore = NeedsRestore,
     .switchMode = SwitchMode,
     .resize = Resize,

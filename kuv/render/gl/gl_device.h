@@ -107,6 +107,15 @@ uint32_t GlSlotTexture(GlDevice* d, TextureSlot* slot);
 // Deletes the GL names queued by releases; GL thread.
 void GlDeleteQueued(GlDevice* d);
 
+// Read-back (gl_read_back.cpp): the presented virtual screen, and the
+// width x height area centred in the temporary target, into out (rows
+// width pixels apart); 1, or 0 when the buffer is smaller than the virtual
+// screen or reading fails.
+int GlReadBack(void* device, uint32_t* out, int width, int height);
+int GlReadBackTemp(void* device, uint32_t* out, int width, int height);
+// A new store of width x height for the surface's slot; 1 or 0.
+int GlRemakeSurface(void* device, SpriteSurface* surface, int width, int height);
+
 // Sprite drawing (gl_sprite.cpp).
 // The fx family's draw of a sprite with a drawing object: it draws the quad
 // (24-byte vertices of position, colour, uv) with the texture and the

@@ -84,17 +84,8 @@ TEST(ThumbnailBufferTest, EmptySizesWriteNothing) {
 // by the frame render, compared with the buffer forms of the device's own
 // read-back of the whole screen (drawing may round the codes). Flags bit 3
 // asks for the GPU device.
-class ThumbnailScreenTest : public RenderListTest, public testing::WithParamInterface<uint32_t> {
+class ThumbnailScreenTest : public DeviceListTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    StartupParams p = Defaults();
-    p.flags = (p.flags & ~8u) | GetParam();
-    Start(&p);
-    list_ = KuvRenderInit();
-    ASSERT_NE(list_, 0u);
-    KuvRenderSetActive(list_);
-  }
   std::vector<uint32_t> DrawCodedScreen() {
     KuvHandle s = KuvSpriteCreate(list_, 1280, 720, 0);
     std::vector<uint32_t> coded = Coded(1280, 720), screen(coded.size());
@@ -129,7 +120,6 @@ TEST_P(ThumbnailScreenTest, ScreenFormsScaleTheReadBackOnceTheThreadsRun) {
   EXPECT_EQ(mosaic, mosaicExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ThumbnailScreenTest, testing::Values(0u, 8u),
-                         [](const testing::TestParamInfo<uint32_t>& i) { return i.param ? "Gpu" : "Software"; });
+INSTANTIATE_TEST_SUITE_P(Devices, ThumbnailScreenTest, kDeviceParams, DeviceParamName);
 
 }  // namespace
