@@ -181,3 +181,25 @@ extern "C" int KuvSpriteSaveTextureToPngFile(KuvHandle sprite, const char* name)
   return SaveSprite(sprite, name,
                     [](const kuv::PixelView& v, std::string_view path) { kuv::ImageSavePng(path, v, true); });
 }
+
+// This port's additions: the 24-bit PNG save and the load of an image file
+// into a sprite's pixels (the part that fits, from the top left).
+extern "C" int KuvSpriteSaveTextureToPng24File(KuvHandle sprite, const char* name) {
+  return SaveSprite(sprite, name,
+                    [](const kuv::PixelView& v, std::string_view path) { kuv::ImageSavePng(path, v, false); });
+}
+
+extern "C" int KuvSpriteLoadTextureToFile(KuvHandle sprite, const char* name) {
+  if (!kuv::SpriteOrError(sprite) || !name) return 0;
+  std::string bytes;
+  kuv::ImageRecord image;
+  if (!host::ReadWholeFile(name, bytes) ||
+      !kuv::ImageDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image))
+    return 0;
+  int pitch = 0, rows = 0;
+  uint32_t* px = KuvSpriteLock(sprite, &pitch, &rows);
+  if (!px) return 0;
+  kuv::PixelCopyRect(px, pitch, rows, pitch, image.pixels.data(), 0, 0, image.width, image.height, image.width);
+  KuvSpriteUnlock(sprite);
+  return 1;
+}

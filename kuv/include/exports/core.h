@@ -79,6 +79,8 @@ KUV_FN(int, KuvWindowChangeEnableIs, (void), ())
 KUV_FN(int, KuvGetWindowSize, (int* width, int* height), (width, height))
 KUV_FN(int, KuvWindowGetPos, (int* x, int* y), (x, y))
 KUV_FN(int, KuvWindowSetPos, (int x, int y), (x, y))
+/* This port's addition: the game window's caption (Shift-JIS). */
+KUV_FN(int, KuvWindowSetTitle, (const char* title), (title))
 KUV_FN(int, KuvWindowGetPosCenter, (int* out, int width, int height), (out, width, height))
 KUV_FN(void, KuvSetDesktopRect, (int flag, int width, int height), (flag, width, height))
 KUV_FN(int, KuvIsDesktopRectFix, (void), ())

@@ -42,6 +42,10 @@ KUV_FN(int, KuvSpritePaint, (KuvHandle sprite, const KuvRect* rect, uint32_t col
 
 KUV_FN(int, KuvSpriteSaveTextureToFile, (KuvHandle sprite, const char* name), (sprite, name))
 KUV_FN(int, KuvSpriteSaveTextureToPngFile, (KuvHandle sprite, const char* name), (sprite, name))
+/* This port's additions: the 24-bit PNG save; an image file into the
+ * sprite's pixels (1 when it decoded). */
+KUV_FN(int, KuvSpriteSaveTextureToPng24File, (KuvHandle sprite, const char* name), (sprite, name))
+KUV_FN(int, KuvSpriteLoadTextureToFile, (KuvHandle sprite, const char* name), (sprite, name))
 
 KUV_FN(KuvHandle, KuvSpriteInfoCreate, (const char* name, int width, int height, int priority), (name, width, height, priority))
 KUV_FN(KuvHandle, KuvSpriteInfoCreateFromCache, (const char* name, int unused1, int unused2, int priority), (name, unused1, unused2, priority))
