@@ -11,6 +11,7 @@
 
 #include "program/engine/state/entry_file.h"
 #include "program/engine/state/script_vars.h"
+#include "program/engine/system/dialogs.h"
 #include "tests/program/engine/run/main_task_fixture.h"
 
 // The script's lines, then a wait so that the frame ends there.
