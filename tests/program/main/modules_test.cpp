@@ -44,7 +44,9 @@ TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
   for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
                         uint32_t(CMD_favsetmem), uint32_t(CMD_save), uint32_t(CMD_history_load),
-                        uint32_t(CMD_move_file)})
+                        uint32_t(CMD_move_file), uint32_t(CMD_app_exec), uint32_t(CMD_get_file_flag),
+                        uint32_t(CMD_save_texture_png24), uint32_t(CMD_edit), uint32_t(CMD_get_3d_info),
+                        uint32_t(CMD_debug_printf), uint32_t(CMD_debug_output_history), uint32_t(CMD_state_reset)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
