@@ -1,9 +1,12 @@
 #include "program/engine/system/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "host/msgbox.h"
 #include "host/sjis.h"
+#include "program/kuvapi/kuv_api.h"
 
 void TextEntry::Update() {
   count = TextEntryCount(text);
@@ -67,10 +70,30 @@ std::string FileDialogFilter(const std::string& extension) {
 
 namespace {
 
+constexpr size_t kTextEntryBytes = 1024;  // the field's room
+
 bool Confirmed(int answer) { return answer == host::kIdOk || answer == host::kIdYes; }
 
-bool AskEdit(TextEntry* entry) {
+// The counting stays here; the platform's dialog shows the counter.
+int EntryUpdate(void* user, const char* text, char* counter, uint32_t counterSize) {
+  TextEntry* entry = static_cast<TextEntry*>(user);
+  entry->SetText(text);
+  std::snprintf(counter, counterSize, "%s", entry->counter.c_str());
+  return entry->okEnabled ? 1 : 0;
+}
+
+// The platform's dialog; with no display to show it on, the message-box
+// layer answers.
+bool ShowEdit(TextEntry* entry) {
   entry->Update();
+  std::string buffer(kTextEntryBytes + 1, '\0');
+  std::memcpy(buffer.data(), entry->text.data(), std::min(entry->text.size(), kTextEntryBytes));
+  KuvTextEntry request{entry->title.c_str(), buffer.data(), uint32_t(buffer.size()), EntryUpdate, entry};
+  int shown = Kuv().KuvDialogTextEntry(&request);
+  if (shown >= 0) {
+    if (shown == 1) entry->SetText(buffer.c_str());
+    return shown == 1 && entry->okEnabled;
+  }
   int answer = host::AskMessageBox(entry->text, entry->title, host::kMbOkCancel, host::kIdCancel);
   return Confirmed(answer) && entry->okEnabled;
 }
@@ -86,7 +109,7 @@ bool AskFile(const FileDialogRequest& request, std::string* path) {
   return true;
 }
 
-constexpr DialogProvider kDefault = {AskEdit, AskBox, AskFile};
+constexpr DialogProvider kDefault = {ShowEdit, AskBox, AskFile};
 DialogProvider g_dialogs = kDefault;
 
 }  // namespace

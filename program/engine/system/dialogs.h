@@ -1,10 +1,12 @@
 // The dialogs that script commands show over the game window: the text
 // entry with its live counter, message boxes and the open and save file
 // choosers. The game keeps their rules (counting, the OK switch, the
-// filter); a provider shows them. The default provider asks through the
-// message-box layer, which answers headless runs from its test hook: OK or
-// Yes confirms the entry as it stands (or the initial file name), anything
-// else cancels. Tests replace the provider to type into the entry.
+// filter); a provider shows them. The default provider shows the text entry
+// in the platform's dialog layer; where no dialog can be shown (no display)
+// and for the file choosers, the message-box layer answers, and headless
+// runs take its test hook's answer: OK or Yes confirms the entry as it
+// stands (or the initial file name), anything else cancels. Tests replace
+// the provider to type into the entry.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -69,6 +69,7 @@ TEST(Edit, HeadlessTheMessageBoxHookAnswers) {
     static int given = 0;
     given = answer;
     host::SetMessageBoxHook([](const host::MessageBoxRequest&) { return given; });
+    t.kuv.table.KuvDialogTextEntry = [](KuvTextEntry*) { return -1; };  // no display
     t.Frame();
     host::SetMessageBoxHook({});
     EXPECT_EQ(t.W(1), answer == host::kIdOk ? 1 : 0);

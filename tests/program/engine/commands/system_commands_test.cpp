@@ -80,7 +80,9 @@ TEST(SystemQuery, NetworkAndTouchTraces) {
     EXPECT_EQ(t.W(1), c.networkResult);
     EXPECT_EQ(t.W(2), c.touchResult);
     EXPECT_TRUE(t.Traced(10, c.networkTrace));
-    if (c.touchTrace) EXPECT_TRUE(t.Traced(10, c.touchTrace));
+    if (c.touchTrace) {
+      EXPECT_TRUE(t.Traced(10, c.touchTrace));
+    }
   }
 }
 
