@@ -84,9 +84,8 @@ void TextEntryDialog::Draw() {
   if (ImGui::InputTextMultiline("##text", buffer_.data(), buffer_.size(), ImVec2(-1, io.DisplaySize.y - 2 * line - 8)))
     Recount();
   // The input method's candidates open at the field.
-  int field[4];
-  CopyRect(field);
-  SDL_Rect r{field[0], field[1] + field[3], field[2], 0};
+  CopyRect(fieldRect_);
+  SDL_Rect r{fieldRect_[0], fieldRect_[1] + fieldRect_[3], fieldRect_[2], 0};
   SDL_SetTextInputRect(&r);
   ImGui::TextUnformatted(counter_.c_str());
   ImGui::BeginDisabled(!ok_);
@@ -164,6 +163,8 @@ void ModalOpen(void*) {
 }
 
 }  // namespace
+
+TextEntryDialog* test::OpenEntry() { return g_modal.dialog.get(); }
 
 }  // namespace kuv::dialog
 

@@ -21,9 +21,10 @@ class TextEntryDialog {
   // The counter line and the OK switch as the caller set them last.
   const std::string& Counter() const { return counter_; }
   bool OkEnabled() const { return ok_; }
-  // Where OK and Cancel were drawn last (client pixels: x, y, w, h).
+  // Where OK, Cancel and the field were drawn last (client pixels: x, y, w, h).
   const int* OkRect() const { return okRect_; }
   const int* CancelRect() const { return cancelRect_; }
+  const int* FieldRect() const { return fieldRect_; }
 
  private:
   TextEntryDialog() = default;
@@ -37,8 +38,13 @@ class TextEntryDialog {
   bool ok_ = false;
   bool focus_ = true;
   Result result_ = kOpen;
-  int okRect_[4] = {}, cancelRect_[4] = {};
+  int okRect_[4] = {}, cancelRect_[4] = {}, fieldRect_[4] = {};
 };
+
+namespace test {
+// The entry that KuvDialogTextEntry shows now (UI thread), or null.
+TextEntryDialog* OpenEntry();
+}  // namespace test
 
 // Shift-JIS text with CR LF line ends from the field's UTF-8, and back.
 std::string EntryToSjis(const std::string& utf8);
