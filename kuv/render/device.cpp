@@ -208,7 +208,9 @@ void InstallRenderSubsystems(Subsystems& s) {
 extern "C" int KuvDeviceGetCaps(KuvDeviceCaps* out) {
   if (!out) return 0;
   *out = KuvDeviceCaps{};
-  if (kuv::g_ops && kuv::g_ops->caps) kuv::g_ops->caps(kuv::g_device, out);
+  if (!kuv::g_ops) return 1;
+  if (kuv::g_ops->caps) kuv::g_ops->caps(kuv::g_device, out);
+  out->textureMemoryMiB = std::max(kuv::DeviceTextureMemoryMb(), 0);
   return 1;
 }
 

@@ -21,7 +21,8 @@ const std::vector<std::string> kStandInsAllowed = {
     "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
     "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.pageEnd",           "text.expand",             "text.saveTextWrap",        "buttons.update",          "buttons.systemUpdate",
+    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "buttons.update",
+    "buttons.systemUpdate",
     "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
     "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
     "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
@@ -55,37 +56,13 @@ TEST(Modules, TheCalcStringIniAndDataFileCommandsAreBuilt) {
   AdvModulesInstall();
   for (uint32_t code = CMD_random; code <= CMD_calc_f64; ++code)
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
-  for (uint32_t code : {CMD_file_string_find,
-                        CMD_strcatf,
-                        CMD_strgetcf,
-                        CMD_string,
-                        CMD_strcpyf,
-                        CMD_wsprint,
-                        CMD_strreplace,
-                        CMD_strlenf,
-                        CMD_open_file,
-                        CMD_read_file,
-                        CMD_close_file,
-                        CMD_set_file_pointer,
-                        CMD_file_string,
-                        CMD_get_private_profile_string,
-                        CMD_get_ini_int,
-                        CMD_set_ini_string,
-                        CMD_set_ini_int,
-                        CMD_strslim,
-                        CMD_strcut,
-                        CMD_strcpy,
-                        CMD_strcat,
-                        CMD_is_string_operand,
-                        CMD_get_char,
-                        CMD_strlen,
-                        CMD_strcmp_nocase,
-                        CMD_substr,
-                        CMD_get_str_char,
-                        CMD_string_select,
-                        CMD_cat_str_char,
-                        CMD_str_indexof,
-                        CMD_get_active_string_add_no})
+  for (uint32_t code :
+       {CMD_file_string_find, CMD_strcatf, CMD_strgetcf, CMD_string, CMD_strcpyf, CMD_wsprint, CMD_strreplace,
+        CMD_strlenf, CMD_open_file, CMD_read_file, CMD_close_file, CMD_set_file_pointer, CMD_file_string,
+        CMD_get_private_profile_string, CMD_get_ini_int, CMD_set_ini_string, CMD_set_ini_int, CMD_strslim,
+        CMD_strcut, CMD_strcpy, CMD_strcat, CMD_is_string_operand, CMD_get_char, CMD_strlen, CMD_strcmp_nocase,
+        CMD_substr, CMD_get_str_char, CMD_string_select, CMD_cat_str_char, CMD_str_indexof,
+        CMD_get_active_string_add_no})
     EXPECT_NE(AdvCommandTable().Find(uint32_t(code)), AdvCommandNotBuilt) << std::hex << code;
 }
 
