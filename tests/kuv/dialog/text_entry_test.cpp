@@ -5,30 +5,11 @@
 
 #include "host/sjis.h"
 #include "kuv/dialog/text_entry.h"
+#include "tests/kuv/dialog/entry_rule.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/sdl_events.h"
 
 namespace {
-
-// The caller's rule, as the game keeps it: a double-byte character counts
-// 2, CR 0, any other byte 1; OK only for 1 up to the maximum.
-int Update(void* user, const char* text, char* counter, uint32_t size) {
-  const int maximum = *static_cast<int*>(user);
-  int count = 0;
-  for (const char* p = text; *p; ++p) {
-    if (uint8_t(*p) & 0x80) {
-      count += 2;
-      if (p[1]) ++p;
-    } else if (*p != '\r') {
-      ++count;
-    }
-  }
-  if (count > maximum)
-    std::snprintf(counter, size, "%d/%d(over %d)", count, maximum, count - maximum);
-  else
-    std::snprintf(counter, size, "%d/%d", count, maximum);
-  return count > 0 && count <= maximum;
-}
 
 class TextEntryTest : public CoreTest {
  protected:
@@ -38,7 +19,7 @@ class TextEntryTest : public CoreTest {
   }
   void Open(const std::string& utf8Text) {
     std::snprintf(text_, sizeof text_, "%s", host::Utf8ToSjis(utf8Text).c_str());
-    entry_ = {title_.c_str(), text_, sizeof text_, Update, &maximum_};
+    entry_ = {title_.c_str(), text_, sizeof text_, EntryRule, &maximum_};
     dialog_ = kuv::dialog::TextEntryDialog::Create(&entry_, {0, 0, 480, 160});
     ASSERT_NE(dialog_, nullptr);
     for (int i = 0; i < 3; ++i) Frame();  // the field takes the focus
@@ -112,7 +93,7 @@ TEST(TextEntryText, LineEndsAreCrLfForTheCaller) {
 }
 
 TEST_F(TextEntryTest, WithNoDisplayTheExportSaysItCannotShowOne) {
-  KuvTextEntry entry{"t", text_, sizeof text_, Update, &maximum_};
+  KuvTextEntry entry{"t", text_, sizeof text_, EntryRule, &maximum_};
   EXPECT_EQ(KuvDialogTextEntry(&entry), -1);
 }
 

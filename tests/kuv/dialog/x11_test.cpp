@@ -16,6 +16,7 @@
 #include "kuv/core/window/window.h"
 #include "kuv/dialog/dialog.h"
 #include "kuv/dialog/text_entry.h"
+#include "tests/kuv/dialog/entry_rule.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/sdl_events.h"
 
@@ -26,40 +27,6 @@
 namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 720;
-
-void WriteScreen(Display* d, const std::string& path) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
-  if (!img) return;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", kScreenW, kScreenH);
-    for (int y = 0; y < kScreenH; ++y)
-      for (int x = 0; x < kScreenW; ++x) {
-        unsigned long p = XGetPixel(img, x, y);
-        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
-  XDestroyImage(img);
-}
-
-int Update(void*, const char* text, char* counter, uint32_t size) {
-  int count = 0;
-  for (const char* p = text; *p; ++p) {
-    if (uint8_t(*p) & 0x80) {
-      count += 2;
-      if (p[1]) ++p;
-    } else if (*p != '\r') {
-      ++count;
-    }
-  }
-  if (count > 10)
-    std::snprintf(counter, size, "%d/10(over %d)", count, count - 10);
-  else
-    std::snprintf(counter, size, "%d/10", count);
-  return count > 0 && count <= 10;
-}
 
 class TextEntryX11Test : public CoreTest {};
 
@@ -81,12 +48,11 @@ TEST_F(TextEntryX11Test, TheEntryShowsItsJapaneseTitleFieldAndCounterAndAnswersT
   const std::string title = host::Utf8ToSjis("文字を入力してください。");
   char text[1025] = {};
   std::snprintf(text, sizeof text, "%s", host::Utf8ToSjis("あいうえおか").c_str());
-  KuvTextEntry entry{title.c_str(), text, sizeof text, Update, nullptr};
+  int maximum = 10;
+  KuvTextEntry entry{title.c_str(), text, sizeof text, EntryRule, &maximum};
   std::atomic<int> result{-2};
   std::thread game([&] { result = KuvDialogTextEntry(&entry); });
 
-  Display* d = XOpenDisplay(server.DisplayName().c_str());
-  ASSERT_NE(d, nullptr);
   kuv::dialog::TextEntryDialog* dialog = nullptr;
   uint32_t start = host::NowMs();
   int settle = 30;
@@ -104,7 +70,7 @@ TEST_F(TextEntryX11Test, TheEntryShowsItsJapaneseTitleFieldAndCounterAndAnswersT
   std::snprintf(caption, sizeof caption, "%s", SDL_GetWindowTitle(dialog->Window().Window()));
   EXPECT_EQ(std::string(caption), "文字を入力してください。");
   std::string shot = (std::filesystem::temp_directory_path() / "kuv_text_entry.ppm").string();
-  WriteScreen(d, shot);
+  WriteRootPpm(server.DisplayName(), kScreenW, kScreenH, shot);
   std::printf("screen written to %s\n", shot.c_str());
   std::vector<uint32_t> px;
   int w = 0, h = 0;
@@ -131,7 +97,6 @@ TEST_F(TextEntryX11Test, TheEntryShowsItsJapaneseTitleFieldAndCounterAndAnswersT
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(std::string(text), host::Utf8ToSjis("あいうえお"));
   EXPECT_EQ(kuv::dialog::test::OpenEntry(), nullptr);
-  XCloseDisplay(d);
   KuvUninit();
 }
 
