@@ -48,6 +48,9 @@ TEST(RealGameCommands, FilesSeenFlagsStackAndResetRunInTheBuiltProgram) {
     get_max_texture_width -> W1
     mov W2, 9
     mov S[W2], W1
+    is_3d -> W1
+    mov W2, 10
+    mov S[W2], W1
     wait 50, 0
     end
   )");
@@ -69,9 +72,13 @@ TEST(RealGameCommands, FilesSeenFlagsStackAndResetRunInTheBuiltProgram) {
       {6, 0, "set_stack_pos refused, every debug_printf value popped"},
       {7, 0, "edit unanswered headless: cancelled"},
       {8, 10, "get_os_version"},
-      {9, 0, "the software device's texture limit"},
   };
   for (const Word& w : words) EXPECT_EQ(SystemMemoryWord(system, w.n), w.value) << w.what;
+  // The GL device answers its texture limit; the software device 0.
+  if (SystemMemoryWord(system, 10))
+    EXPECT_GE(SystemMemoryWord(system, 9), 2048);
+  else
+    EXPECT_EQ(SystemMemoryWord(system, 9), 0);
   EXPECT_NE(out.find("trace[0] append_file open error "), std::string::npos) << out;
   EXPECT_NE(out.find("set_stack_pos : 100 is outside the argument stack"), std::string::npos);
   EXPECT_NE(out.find("cansel edit"), std::string::npos);
