@@ -1,5 +1,7 @@
 #include "kuv/render/device.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -227,3 +229,22 @@ void InstallRenderSubsystems(Subsystems& s) {
 }
 
 }  // namespace kuv
+
+extern "C" int KuvDeviceGetCaps(KuvDeviceCaps* out) {
+  if (!out) return 0;
+  *out = KuvDeviceCaps{};
+  if (!kuv::g_ops) return 1;
+  if (kuv::g_ops->caps) kuv::g_ops->caps(kuv::g_device, out);
+  out->textureMemoryMiB = std::max(kuv::DeviceTextureMemoryMb(), 0);
+  return 1;
+}
+
+extern "C" int KuvDisplayGetMode(int display, KuvDisplayMode* out) {
+  if (out) *out = KuvDisplayMode{};
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+  const int count = SDL_GetNumVideoDisplays();
+  SDL_DisplayMode mode{};
+  if (out && display >= 0 && display < count && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+    *out = KuvDisplayMode{mode.w, mode.h, mode.refresh_rate};
+  return count > 0 ? count : 0;
+}

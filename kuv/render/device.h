@@ -116,6 +116,9 @@ struct RenderDeviceOps {
   // one (null entries elsewhere); 1, or 0 without a device.
   int (*getCamera)(void* device, float from[3], float at[3], float up[3]);
   int (*setCamera)(void* device, const float from[3], const float at[3], const float up[3]);
+  // The texture limits (memory comes from textureMemory); null for a device
+  // without textures (all 0).
+  void (*caps)(void* device, KuvDeviceCaps* out);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen

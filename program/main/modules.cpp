@@ -20,6 +20,14 @@ void RegisterUtilityIniCommands(CommandTable& table);
 void RegisterUtilityDataFileCommands(CommandTable& table);
 void RegisterSaveCommands(CommandTable& table);
 void RegisterSaveFileCommands(CommandTable& table);
+void RegisterUtilityFileCommands(CommandTable& table);
+void RegisterUtilitySeenCommands(CommandTable& table);
+void RegisterUtilityTextureCommands(CommandTable& table);
+void RegisterUtilityDialogCommands(CommandTable& table);
+void RegisterUtilitySystemCommands(CommandTable& table);
+void RegisterUtilityDebugCommands(CommandTable& table);
+void RegisterUtilityResetCommands(CommandTable& table);
+void RegisterDebugCommands(CommandTable& table);
 
 namespace {
 
@@ -37,6 +45,14 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityDataFileCommands(table);
   RegisterSaveCommands(table);
   RegisterSaveFileCommands(table);
+  RegisterUtilityFileCommands(table);
+  RegisterUtilitySeenCommands(table);
+  RegisterUtilityTextureCommands(table);
+  RegisterUtilityDialogCommands(table);
+  RegisterUtilitySystemCommands(table);
+  RegisterUtilityDebugCommands(table);
+  RegisterUtilityResetCommands(table);
+  RegisterDebugCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,4 +89,20 @@ inline bool CaptureRoot(const std::string& display, int x0, int y0, int w, int h
   XDestroyImage(img);
   XCloseDisplay(d);
   return true;
+}
+
+// Writes the root window's top-left w x h pixels as a binary PPM; false when
+// the server cannot be read or the file not written.
+inline bool WriteRootPpm(const std::string& display, int w, int h, const std::string& path) {
+  std::vector<uint32_t> px;
+  if (!CaptureRoot(display, 0, 0, w, h, px)) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  for (uint32_t p : px) {
+    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                            static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  return std::fclose(f) == 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "kuv/core/input/gesture.h"
 #include "kuv/include/kuv.h"
 #include "kuv/core/messages.h"
 #include "kuv/core/window/sdl_display.h"
@@ -171,6 +172,7 @@ void InputUpdate() {
   }
   PollPad(in);
   ApplyCancelMasks(in);
+  GestureDeliver();
 }
 
 void InputMergeEvent(SystemCore& core, uintptr_t code, intptr_t lParam) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/clock.h"
+#include "kuv/core/input/gesture.h"
 #include "kuv/core/messages.h"
 #include "host/sjis.h"
 #include "kuv/core/system_core.h"
@@ -305,6 +306,18 @@ void OnFinger(const SDL_TouchFingerEvent& fe) {
   int32_t y100 = wy * 100 + static_cast<int32_t>(fe.y * static_cast<float>(h) * 100.0f);
   uint32_t flags = fe.type == SDL_FINGERDOWN ? kTouchDown : fe.type == SDL_FINGERUP ? kTouchUp : kTouchMove;
   PostToWindow(kWmTouch, static_cast<uintptr_t>(slot), PackTouch(x100, y100, flags));
+  if (fe.type == SDL_FINGERUP) GestureFingerUp(int(g_fingerDown[0]) + int(g_fingerDown[1]));
+}
+
+// A two-finger step at its centre, in screen pixels.
+void OnMultiGesture(const SDL_MultiGestureEvent& ge) {
+  if (!g_touchRegistered.load() || !g_sdlWindow) return;
+  int32_t wx, wy;
+  WindowPos(&wx, &wy);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(g_sdlWindow, &w, &h);
+  GestureFeed(ge, wx + static_cast<int32_t>(ge.x * static_cast<float>(w)),
+              wy + static_cast<int32_t>(ge.y * static_cast<float>(h)));
 }
 
 }  // namespace
@@ -574,6 +587,9 @@ void Translate(const SDL_Event& e) {
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
       OnFinger(e.tfinger);
+      break;
+    case SDL_MULTIGESTURE:
+      OnMultiGesture(e.mgesture);
       break;
     default:
       break;

@@ -1,6 +1,10 @@
 #include "kuv/core/window/window_mode.h"
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "host/clock.h"
 #include "kuv/core/debug/debugger.h"
@@ -342,3 +346,31 @@ extern "C" int GetMinWindowSize(int* width, int* height) {
   if (height) *height = h;
   return h;
 }
+
+namespace {
+std::mutex g_titleMutex;
+std::string g_title;  // UTF-8, for the UI thread
+
+void ApplyTitle(void*) {
+  std::string title;
+  {
+    std::lock_guard<std::mutex> lock(g_titleMutex);
+    title = g_title;
+  }
+  if (SDL_Window* w = kuv::MainSdlWindow()) SDL_SetWindowTitle(w, title.c_str());
+}
+}  // namespace
+
+// This port's addition: the game window's caption, given in Shift-JIS.
+extern "C" int KuvWindowSetTitle(const char* title) {
+  {
+    std::lock_guard<std::mutex> lock(g_titleMutex);
+    g_title = host::SjisToUtf8(title ? title : "");
+  }
+  if (kuv::IsUiThread())
+    ApplyTitle(nullptr);
+  else
+    kuv::PostToWindow(kuv::KUV_MSG_CALL, reinterpret_cast<uintptr_t>(&ApplyTitle), 0);
+  return 1;
+}
+

@@ -79,6 +79,12 @@ KUV_FN(int, KuvWindowChangeEnableIs, (void), ())
 KUV_FN(int, KuvGetWindowSize, (int* width, int* height), (width, height))
 KUV_FN(int, KuvWindowGetPos, (int* x, int* y), (x, y))
 KUV_FN(int, KuvWindowSetPos, (int x, int y), (x, y))
+/* This port's addition: the text-entry dialog over the game window, modal
+ * for the caller: 1 confirmed (entry->text holds the text), 0 cancelled,
+ * -1 when no dialog can be shown (no display). */
+KUV_FN(int, KuvDialogTextEntry, (KuvTextEntry* entry), (entry))
+/* This port's addition: the game window's caption (Shift-JIS). */
+KUV_FN(int, KuvWindowSetTitle, (const char* title), (title))
 KUV_FN(int, KuvWindowGetPosCenter, (int* out, int width, int height), (out, width, height))
 KUV_FN(void, KuvSetDesktopRect, (int flag, int width, int height), (flag, width, height))
 KUV_FN(int, KuvIsDesktopRectFix, (void), ())

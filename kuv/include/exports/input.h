@@ -40,3 +40,6 @@ KUV_FN(void, KuvSetGesture, (int32_t value), (value))
 KUV_FN(void, KuvGetGesture, (GestureInfo* out), (out))
 KUV_FN(int, KuvGestureCheck, (void), ())
 KUV_FN(void, KuvSetPow, (int flag), (flag))
+/* This port's addition: the function the platform calls with each ended
+ * gesture (null: none). */
+KUV_FN(void, KuvSetGestureCallback, (KuvGestureCallback fn, void* user), (fn, user))

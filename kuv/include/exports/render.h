@@ -18,3 +18,9 @@ KUV_FN(int, KuvRenderGetState, (void), ())
 KUV_FN(void, KuvTargetRenderListAdd, (KuvHandle sprite), (sprite))
 KUV_FN(void, KuvTargetRenderListClear, (void), ())
 KUV_FN(int, KuvTargetRenderListDraw, (void), ())
+
+/* This port's additions: the active device's limits (0 throughout on the
+ * software device); the number of displays, and the current mode of one
+ * (0 for a display that is not there). */
+KUV_FN(int, KuvDeviceGetCaps, (KuvDeviceCaps* out), (out))
+KUV_FN(int, KuvDisplayGetMode, (int display, KuvDisplayMode* out), (display, out))

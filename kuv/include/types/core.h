@@ -50,3 +50,14 @@ typedef struct KuvRect {
   int32_t right;
   int32_t bottom;
 } KuvRect;
+
+/* This port's addition: the text-entry dialog. The caller keeps the rules:
+ * update is called with the text (Shift-JIS, CR LF line ends) whenever it
+ * changes, writes the counter line and answers 1 when OK may be pressed. */
+typedef struct KuvTextEntry {
+  const char* title; /* Shift-JIS */
+  char* text;        /* Shift-JIS: the initial text; the confirmed text */
+  uint32_t capacity; /* bytes of text, its terminator included */
+  int (*update)(void* user, const char* text, char* counter, uint32_t counterSize);
+  void* user;
+} KuvTextEntry;

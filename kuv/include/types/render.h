@@ -35,3 +35,17 @@ typedef struct SpriteDrawParams {
   uint32_t perspective;
   float rotateResolution;
 } SpriteDrawParams;
+
+/* This port's addition: what the active render device can do, for the
+ * script's device queries. The software device answers 0 throughout. */
+typedef struct KuvDeviceCaps {
+  int32_t maxTextureWidth;
+  int32_t maxTextureHeight;
+  int32_t pow2Only;         /* 1: texture sides must be powers of two */
+  int32_t textureMemoryMiB; /* available texture memory */
+} KuvDeviceCaps;
+
+/* This port's addition: a display's current mode. */
+typedef struct KuvDisplayMode {
+  int32_t width, height, refreshRate;
+} KuvDisplayMode;

@@ -419,6 +419,7 @@ const RenderDeviceOps kOps = {
     .geometry = Geometry,
     .getCamera = nullptr,
     .setCamera = nullptr,
+    .caps = nullptr,
 };
 
 }  // namespace

@@ -478,6 +478,12 @@ uint64_t TextureMemory(void*) {
   return available;
 }
 
+// Any texture size up to the driver's limit; no power-of-two rule.
+void Caps(void* device, KuvDeviceCaps* out) {
+  out->maxTextureWidth = out->maxTextureHeight = Dev(device)->maxTexture;
+  out->pow2Only = 0;
+}
+
 const RenderDeviceOps kOps = {
     .create = Create,
     .release = Release,
@@ -510,6 +516,7 @@ const RenderDeviceOps kOps = {
     .geometry = Geometry,
     .getCamera = GetCamera,
     .setCamera = SetCamera,
+    .caps = Caps,
 };
 
 }  // namespace

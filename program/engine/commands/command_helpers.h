@@ -1,5 +1,6 @@
 // What the command groups share: the trace line every command writes to
-// debug window 10, the platform clock, and the lookup of a label argument.
+// debug window 10, the platform clock, the lookup of a label argument, and
+// text and string-variable operands as C++ strings.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,3 +39,26 @@ char* CommandStringSlot(GameContext* ctx, const char* command, uint32_t operand)
 void CommandStringStore(char* slot, std::string_view text);
 // The slot's text (never longer than the slot).
 std::string_view CommandStringOf(const char* slot);
+
+// A trace line to any debug window.
+template <typename... Values>
+void CommandTraceTo(int window, const char* format, Values... values) {
+  Kuv().KuvDebugPrintf(window, "", format, values...);
+}
+
+// The slot of a string-variable operand, or null without a trace.
+char* CommandStringVarSlot(GameContext* ctx, uint32_t operand);
+// A file name named by the script (Shift-JIS, '\') as the host file layer
+// takes it: at most 259 bytes, cut at a character boundary.
+std::string CommandPath(std::string_view sjis);
+
+// A save point at the program counter: unless the save-point lock is set, a
+// snapshot is taken there; then the backlog jump file is written.
+void CommandSavePoint(GameContext* ctx);
+
+// Pops a format text and 7 values (in every mode) and, in debug mode, writes
+// the formatted line to the window: %d decimal, %x 8 upper-case hex digits,
+// %t a text, %f a file name, %<digits>d a decimal of that width (either
+// letter case); other codes are dropped without using a value. Output over
+// 2046 bytes stops with "Error AdvDebugOutputCore szOut over size".
+void AdvDebugOutputCore(GameContext* ctx, int window);

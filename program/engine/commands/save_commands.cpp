@@ -228,7 +228,7 @@ int LoadThumbnail(GameContext* ctx) {
     return 1;
   }
   s.screenThumbnail = 0;
-  char name[32];
+  char name[33] = {};  // a 32-byte record name has no terminator
   AdvGetFileName(ctx, name, operand, 1);
   const StartupSettings& settings = AdvStartupSettings();
   KuvApi& kuv = Kuv();

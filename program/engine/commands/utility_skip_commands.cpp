@@ -8,17 +8,10 @@ namespace {
 
 int SkipPointSet(GameContext* ctx) {
   ScriptState& s = ctx->state;
-  SaveState& save = ctx->save;
-  EngineHooks& hooks = AdvEngineHooks();
   s.skipPoint[0] = int32_t(ctx->cursor.pc);
   s.skipPoint[1] = 0;
   s.skipPoint[2] = 0;
-  if (!save.savePointLock) {
-    save.scriptPoint = ctx->cursor.pc;
-    save.position = 0;
-    hooks.snapshot.capture(ctx);
-  }
-  hooks.snapshot.historyWrite(ctx);
+  CommandSavePoint(ctx);
   return 1;
 }
 

@@ -37,12 +37,16 @@
 // a layer: the sprite of the layer's object (0 = none); a new kind-1 object
 // on the layer holding the sprite at (x, y), with second also in its second
 // pair of position words (0 when none could be made: the caller releases
-// the sprite); the layer's priority base.
+// the sprite); the layer's priority base; a stretch copy of one layer's
+// image into another, recorded on the destination's first child operation
+// (so that a rebuild repeats it) and performed by childStretch.
 #define ADV_LAYER_HOOKS(HOOK)                                                                   \
   HOOK(objectSprite, KuvHandle, (GameContext * ctx, int32_t layer), "AdvLayerObjectSprite", 0)  \
   HOOK(objectCreate, int, (GameContext * ctx, int32_t layer, KuvHandle sprite, int32_t x, int32_t y, int second), \
        "AdvGraphicAlloc", 0)                                                                    \
-  HOOK(priorityBase, int32_t, (GameContext * ctx, int32_t layer), "AdvLayerPriorityBase", 0)
+  HOOK(priorityBase, int32_t, (GameContext * ctx, int32_t layer), "AdvLayerPriorityBase", 0)   \
+  HOOK(stretchRecord, void, (GameContext * ctx, int32_t dst, int32_t src, int32_t mode), "AdvGraphStretchRecord", 0) \
+  HOOK(childStretch, void, (GameContext * ctx, int32_t dst, int32_t src, int32_t mode), "AdvGraphChildStretch", 0)
 
 // Snapshots: capture the state into save buffer 1 from its position; read it
 // back after a reset; the backlog jump file of the current point.
@@ -60,9 +64,10 @@
   HOOK(skipCover, void, (GameContext * ctx), "AdvHistorySkipCover", 0)     \
   HOOK(clear, void, (GameContext * ctx), "AdvHistoryClear", 0)
 
-// Message window, for the wait commands and the scheduler; the expansion of
-// the player name and variables in a text, and the layout of a save text in
-// a box (both 0 when they did not write out, which then holds nothing).
+// Message window, for the wait commands, the scheduler and the state reset;
+// the expansion of the player name and variables in a text, and the layout
+// of a save text in a box (both 0 when they did not write out, which then
+// holds nothing).
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -72,6 +77,7 @@
   HOOK(skipWaitIs, int, (GameContext * ctx), "AdvTextSkipWaitIs", 0)                                \
   HOOK(waitUpdate, void, (GameContext * ctx), "AdvTextWaitUpdate", 0)                               \
   HOOK(release, void, (GameContext * ctx), "AdvTextRelease", 0)                                     \
+  HOOK(pageEnd, void, (GameContext * ctx), "AdvTextPageEnd", 0)                                     \
   HOOK(expand, int, (GameContext * ctx, const char* text, char* out, int capacity), "AdvTextExpand", 0) \
   HOOK(saveTextWrap, int,                                                                           \
        (GameContext * ctx, const char* text, char* out, int capacity, int width, int height, int size), \
@@ -99,8 +105,15 @@
   HOOK(resetBlockClear, void, (GameContext * ctx), "AdvSoundResetBlockClear", 0) \
   HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)
 
-// Choices.
-#define ADV_SELECT_HOOKS(HOOK) HOOK(release, void, (GameContext * ctx), "AdvSelectRelease", 0)
+// Choices. spritesRelease: when the first choice shows a background or a
+// caption sprite, releases every choice's sprites on the active render list
+// and gives 1; else 0.
+#define ADV_SELECT_HOOKS(HOOK)                                     \
+  HOOK(release, void, (GameContext * ctx), "AdvSelectRelease", 0) \
+  HOOK(spritesRelease, int, (GameContext * ctx), "AdvSelectSpritesRelease", 0)
+
+// Tips: the leave hook of a page with tip links.
+#define ADV_TIPS_HOOKS(HOOK) HOOK(leaveCall, void, (GameContext * ctx), "AdvTipsLeaveCall", 0)
 
 // Graphic objects, layers and graphic.dat, in the main update's order: clear
 // the per-frame transform channels of every live object, update the layers,
@@ -160,6 +173,7 @@
   TABLE(ButtonHooks, buttons, ADV_BUTTON_HOOKS)             \
   TABLE(SoundHooks, sound, ADV_SOUND_HOOKS)                 \
   TABLE(SelectHooks, select, ADV_SELECT_HOOKS)              \
+  TABLE(TipsHooks, tips, ADV_TIPS_HOOKS)                    \
   TABLE(GraphicHooks, graphic, ADV_GRAPHIC_HOOKS)           \
   TABLE(LayerHooks, layer, ADV_LAYER_HOOKS)                 \
   TABLE(ActionHooks, action, ADV_ACTION_HOOKS)              \

@@ -8,6 +8,7 @@
 
 #include "kuv/debug/model.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/temp_folder.h"
 
 class DebugTest : public CoreTest {
@@ -33,8 +34,3 @@ class DebugTest : public CoreTest {
   TempFolder folder_{"kuv_debug"};
 };
 
-// SDL events for a dialog's window.
-SDL_Event Motion(uint32_t window, int x, int y);
-SDL_Event MouseButton(uint32_t window, bool down, int x, int y, int clicks);
-SDL_Event Key(uint32_t window, bool down, SDL_Scancode code);
-SDL_Event Text(uint32_t window, const char* utf8);

@@ -38,24 +38,6 @@ std::set<std::pair<int, int>> MappedTopLevels(Display* d) {
   return out;
 }
 
-void WriteScreen(Display* d, const std::string& path) {
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
-  if (!img) return;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    std::fprintf(f, "P6\n%d %d\n255\n", kScreenW, kScreenH);
-    for (int y = 0; y < kScreenH; ++y)
-      for (int x = 0; x < kScreenW; ++x) {
-        unsigned long p = XGetPixel(img, x, y);
-        unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                static_cast<unsigned char>(p)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
-  XDestroyImage(img);
-}
-
 TEST_F(DebugTest, DebugWindowsAreRealWindowsBesideTheGameWindow) {
   XvfbServer server(190, 100);
   if (!server.Ready()) GTEST_SKIP() << "no Xvfb could be started";
@@ -96,7 +78,7 @@ TEST_F(DebugTest, DebugWindowsAreRealWindowsBesideTheGameWindow) {
   EXPECT_TRUE(windows.count({700, 0})) << "the main debug window";
   EXPECT_TRUE(windows.count({700, 400})) << "the list window";
   std::string shot = (std::filesystem::temp_directory_path() / "kuv_debug_windows.ppm").string();
-  WriteScreen(d, shot);
+  WriteRootPpm(server.DisplayName(), kScreenW, kScreenH, shot);
   XCloseDisplay(d);
   std::printf("screen written to %s\n", shot.c_str());
 

@@ -21,12 +21,14 @@ const std::vector<std::string> kStandInsAllowed = {
     "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
     "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.expand",             "text.saveTextWrap",        "buttons.update",          "buttons.systemUpdate",
+    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "buttons.update",
+    "buttons.systemUpdate",
     "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
     "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
-    "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "graphic.followersUpdate",
-    "graphic.followersClear",  "graphic.spriteLoad",
-    "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "action.uninitAll",
+    "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
+    "tips.leaveCall",          "graphic.followersUpdate",  "graphic.followersClear",  "graphic.spriteLoad",
+    "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "layer.stretchRecord",
+    "layer.childStretch",      "action.uninitAll",
     "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
     "action.listStop",
     "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
@@ -41,7 +43,9 @@ TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
   for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
                         uint32_t(CMD_favsetmem), uint32_t(CMD_save), uint32_t(CMD_history_load),
-                        uint32_t(CMD_move_file)})
+                        uint32_t(CMD_move_file), uint32_t(CMD_app_exec), uint32_t(CMD_get_file_flag),
+                        uint32_t(CMD_save_texture_png24), uint32_t(CMD_edit), uint32_t(CMD_get_3d_info),
+                        uint32_t(CMD_debug_printf), uint32_t(CMD_debug_output_history), uint32_t(CMD_state_reset)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 

@@ -273,6 +273,12 @@ TEST_F(GlDeviceTest, GlLosesNoDeviceAndResetsRebuildForTheNewSizes) {
   EXPECT_EQ(FrameAndScreen().At(5, 5), 0xFF00FF00u);
   EXPECT_GT(kuv::DeviceTextureMemory(), 0u);
   EXPECT_GT(kuv::DeviceTextureMemoryMb(), 0);  // the debug window's VRAM row
+  KuvDeviceCaps caps{};
+  ASSERT_EQ(KuvDeviceGetCaps(&caps), 1);  // the script's device queries
+  EXPECT_EQ(caps.maxTextureWidth, Gl()->maxTexture);
+  EXPECT_GE(caps.maxTextureHeight, 2048);
+  EXPECT_EQ(caps.pow2Only, 0);
+  EXPECT_EQ(caps.textureMemoryMiB, kuv::DeviceTextureMemoryMb());
   // The camera tool's view of the camera, and its move.
   float from[3], at[3], up[3];
   ASSERT_TRUE(kuv::DeviceGetCamera(from, at, up));
