@@ -20,6 +20,8 @@ void RegisterUtilityIniCommands(CommandTable& table);
 void RegisterUtilityDataFileCommands(CommandTable& table);
 void RegisterSaveCommands(CommandTable& table);
 void RegisterSaveFileCommands(CommandTable& table);
+void RegisterUtilityVmemCommands(CommandTable& table);
+void RegisterUtilityTipsCommands(CommandTable& table);
 
 namespace {
 
@@ -37,6 +39,8 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityDataFileCommands(table);
   RegisterSaveCommands(table);
   RegisterSaveFileCommands(table);
+  RegisterUtilityVmemCommands(table);
+  RegisterUtilityTipsCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.
