@@ -22,6 +22,7 @@ void RegisterSaveCommands(CommandTable& table);
 void RegisterSaveFileCommands(CommandTable& table);
 void RegisterUtilityVmemCommands(CommandTable& table);
 void RegisterUtilityTipsCommands(CommandTable& table);
+void RegisterUtilityFavoriteCommands(CommandTable& table);
 
 namespace {
 
@@ -41,6 +42,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterSaveFileCommands(table);
   RegisterUtilityVmemCommands(table);
   RegisterUtilityTipsCommands(table);
+  RegisterUtilityFavoriteCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

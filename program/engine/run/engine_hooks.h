@@ -62,7 +62,8 @@
 
 // Message window, for the wait commands and the scheduler; the expansion of
 // the player name and variables in a text, and the layout of a save text in
-// a box (both 0 when they did not write out, which then holds nothing).
+// a box (both 0 when they did not write out, which then holds nothing); the
+// speaker, voice and text of the line shown, for the favourites.
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -75,7 +76,9 @@
   HOOK(expand, int, (GameContext * ctx, const char* text, char* out, int capacity), "AdvTextExpand", 0) \
   HOOK(saveTextWrap, int,                                                                           \
        (GameContext * ctx, const char* text, char* out, int capacity, int width, int height, int size), \
-       "AdvSaveTextWrap", 0)
+       "AdvSaveTextWrap", 0)                                                                         \
+  HOOK(currentLine, void, (GameContext * ctx, std::string * name, std::string * voice, std::string * text), \
+       "AdvTextCurrentLine", 0)
 
 // Button groups and system buttons: non-zero when one reacted (it has pushed
 // its return entry and moved the program counter).
