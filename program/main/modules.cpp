@@ -23,6 +23,7 @@ void RegisterSaveFileCommands(CommandTable& table);
 void RegisterUtilityVmemCommands(CommandTable& table);
 void RegisterUtilityTipsCommands(CommandTable& table);
 void RegisterUtilityFavoriteCommands(CommandTable& table);
+void RegisterUtilityPlayerNameCommands(CommandTable& table);
 
 namespace {
 
@@ -43,6 +44,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityVmemCommands(table);
   RegisterUtilityTipsCommands(table);
   RegisterUtilityFavoriteCommands(table);
+  RegisterUtilityPlayerNameCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

@@ -299,8 +299,10 @@ struct ScriptThreadState {
 };
 static_assert(sizeof(ScriptThreadState) == 20);
 
+// No pointer among the words: the edit control's record is the player-name
+// module's own, and edit only says whether it is there.
 struct PlayerNameState {
-  void* edit;  // the edit control's record while one exists
+  int32_t edit;  // 0 none, 1 editing, 2 accepted
   int32_t maximum;
   int32_t length;
   int32_t changed;

@@ -30,7 +30,7 @@ const std::vector<std::string> kStandInsAllowed = {
     "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
     "action.listStop",
     "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
-    "effect.release",          "playerName.close",         "system.allMosaicIs",
+    "effect.release",          "playerName.open", "playerName.move", "playerName.text", "playerName.textSet", "playerName.beep", "playerName.close", "playerName.standEditAsk", "playerName.warn",         "system.allMosaicIs",
 };
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
@@ -60,7 +60,7 @@ TEST(Modules, TheCalcStringIniAndDataFileCommandsAreBuilt) {
     EXPECT_NE(AdvCommandTable().Find(uint32_t(code)), AdvCommandNotBuilt) << std::hex << code;
 }
 
-TEST(Modules, TheFavouriteTipsAndVmemCommandsAreBuilt) {
+TEST(Modules, TheFavouriteTipsVmemAndPlayerNameCommandsAreBuilt) {
   FakeKuv kuv;
   AdvModulesInstall();
   for (uint32_t code = CMD_fav_set_file; code <= CMD_fav_reload; ++code)
@@ -69,7 +69,12 @@ TEST(Modules, TheFavouriteTipsAndVmemCommandsAreBuilt) {
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
   for (uint32_t code = CMD_vmem_create; code <= CMD_vmem_file_exist; ++code)
     if (code != 0x1200A0) EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
-  for (uint32_t code : {uint32_t(CMD_favaddex), uint32_t(CMD_tips_list_sort)})
+  for (uint32_t code = CMD_player_name_set_begin; code <= CMD_player_name_set_direct; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code = CMD_stand_edit; code <= CMD_set_input_mode; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code : {uint32_t(CMD_favaddex), uint32_t(CMD_tips_list_sort), uint32_t(CMD_is_playername),
+                        uint32_t(CMD_player_name_get_str)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
