@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/msgbox.h"
 #include "host/sjis.h"
 #include "program/engine/commands/command_helpers.h"
 #include "program/engine/player_name/player_name.h"
@@ -31,7 +32,7 @@ std::string StoredName(const GameContext* ctx) {
 // Texts longer than the name are refused with a warning box.
 bool NameFits(GameContext* ctx, const char* command, const std::string& text) {
   if (text.size() <= kNameBytes) return true;
-  Ui().warn(ctx, SJ("バッファオーバー").c_str(), command);
+  host::ShowMessageBox(SJ("バッファオーバー"), command, host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
   return false;
 }
 
@@ -193,7 +194,7 @@ int StandEdit(GameContext* ctx) {
       error = Accept(line, s.lineCharacters, s.lines, kStandEditLineBytes, &s.line, SJ("台詞が最大文字数を超えています"),
                      SJ("台詞に使用出来ない半角文字が入っています"));
     if (!error) break;
-    Ui().warn(ctx, error, SJ("入力エラー").c_str());
+    host::ShowMessageBox(error, SJ("入力エラー"), host::kMbOk | host::kMbIconWarning);
   }
   Kuv().KuvDebugPrintf(0, "", result == 1 ? "STAND EDIT OK" : "STAND EDIT CANCEL");
   AdvSetResult(ctx, result == 1 ? 1 : 0);

@@ -151,7 +151,7 @@
 // rectangle in window pixels with its font height, its text (Shift-JIS),
 // the refusal beep, and closing it when it is open; the name-and-line
 // dialog: shown with the count text and the names of its list, it gives 1
-// with the typed name and line for OK, -1 for Cancel; its error boxes.
+// with the typed name and line for OK, -1 for Cancel.
 #define ADV_PLAYER_NAME_HOOKS(HOOK)                                                                           \
   HOOK(open, int, (GameContext * ctx, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font), "AdvPlayerNameOpen", \
        0)                                                                                                     \
@@ -164,8 +164,7 @@
   HOOK(standEditAsk, int,                                                                                     \
        (GameContext * ctx, const char* label, const std::vector<std::string>* names, std::string* name,      \
         std::string* line),                                                                                   \
-       "AdvStandEditAsk", -1)                                                                                 \
-  HOOK(warn, void, (GameContext * ctx, const char* text, const char* caption), "AdvPlayerNameWarn", 0)
+       "AdvStandEditAsk", -1)
 
 // System settings: the all-mosaic word of the SystemRecord.
 #define ADV_SYSTEM_HOOKS(HOOK) HOOK(allMosaicIs, int, (GameContext * ctx), "AdvAllMosaicIs", 0)

@@ -1,6 +1,7 @@
 // The player name and the name-and-line dialog: scripts drive the commands,
 // the field and the dialog are played by recording hooks with scripted
 // answers.
+#include "host/msgbox.h"
 #include "host/sjis.h"
 #include "program/engine/player_name/player_name.h"
 #include "tests/program/engine/commands/command_fixture.h"
@@ -43,7 +44,10 @@ struct NameTask : MainTask {
     h.textSet = [](GameContext*, const char* t) { g_ui.text = t; };
     h.beep = [](GameContext*) { ++g_ui.beeps; };
     h.close = [](GameContext*) { ++g_ui.closes; };
-    h.warn = [](GameContext*, const char* text, const char*) { g_ui.warnings.push_back(text); };
+    host::SetMessageBoxHook([](const host::MessageBoxRequest& r) {
+      g_ui.warnings.push_back(r.text);
+      return host::kIdOk;
+    });
     h.standEditAsk = [](GameContext*, const char*, const std::vector<std::string>*, std::string* name,
                         std::string* line) {
       if (g_ui.answers.empty()) return -1;
@@ -53,6 +57,7 @@ struct NameTask : MainTask {
       return 1;
     };
   }
+  ~NameTask() { host::SetMessageBoxHook(nullptr); }
   std::string Name() const { return std::string(ctx->playerName.name, size_t(ctx->playerName.length)); }
 };
 
