@@ -28,6 +28,10 @@ void RegisterUtilitySystemCommands(CommandTable& table);
 void RegisterUtilityDebugCommands(CommandTable& table);
 void RegisterUtilityResetCommands(CommandTable& table);
 void RegisterDebugCommands(CommandTable& table);
+void RegisterUtilityVmemCommands(CommandTable& table);
+void RegisterUtilityTipsCommands(CommandTable& table);
+void RegisterUtilityFavoriteCommands(CommandTable& table);
+void RegisterUtilityPlayerNameCommands(CommandTable& table);
 
 namespace {
 
@@ -53,6 +57,10 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityDebugCommands(table);
   RegisterUtilityResetCommands(table);
   RegisterDebugCommands(table);
+  RegisterUtilityVmemCommands(table);
+  RegisterUtilityTipsCommands(table);
+  RegisterUtilityFavoriteCommands(table);
+  RegisterUtilityPlayerNameCommands(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

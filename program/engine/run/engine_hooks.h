@@ -67,7 +67,8 @@
 // Message window, for the wait commands, the scheduler and the state reset;
 // the expansion of the player name and variables in a text, and the layout
 // of a save text in a box (both 0 when they did not write out, which then
-// holds nothing).
+// holds nothing); the speaker, voice and text of the line shown, for the
+// favourites.
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -81,7 +82,9 @@
   HOOK(expand, int, (GameContext * ctx, const char* text, char* out, int capacity), "AdvTextExpand", 0) \
   HOOK(saveTextWrap, int,                                                                           \
        (GameContext * ctx, const char* text, char* out, int capacity, int width, int height, int size), \
-       "AdvSaveTextWrap", 0)
+       "AdvSaveTextWrap", 0)                                                                         \
+  HOOK(currentLine, void, (GameContext * ctx, std::string * name, std::string * voice, std::string * text), \
+       "AdvTextCurrentLine", 0)
 
 // Button groups and system buttons: non-zero when one reacted (it has pushed
 // its return entry and moved the program counter).
@@ -157,8 +160,24 @@
   HOOK(update, int, (GameContext * ctx), "AdvScreenEffectUpdate", 0) \
   HOOK(release, void, (GameContext * ctx), "AdvScreenEffectRelease", 0)
 
-// Player-name window: closes it when it is open.
-#define ADV_PLAYER_NAME_HOOKS(HOOK) HOOK(close, void, (GameContext * ctx), "AdvPlayerNameClose", 0)
+// Player-name window: the single-line field over the game window at a
+// rectangle in window pixels with its font height, its text (Shift-JIS),
+// the refusal beep, and closing it when it is open; the name-and-line
+// dialog: shown with the count text and the names of its list, it gives 1
+// with the typed name and line for OK, -1 for Cancel.
+#define ADV_PLAYER_NAME_HOOKS(HOOK)                                                                           \
+  HOOK(open, int, (GameContext * ctx, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font), "AdvPlayerNameOpen", \
+       0)                                                                                                     \
+  HOOK(move, void, (GameContext * ctx, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font),            \
+       "AdvPlayerNameMove", 0)                                                                                \
+  HOOK(text, void, (GameContext * ctx, std::string * text), "AdvPlayerNameText", 0)                          \
+  HOOK(textSet, void, (GameContext * ctx, const char* text), "AdvPlayerNameTextSet", 0)                      \
+  HOOK(beep, void, (GameContext * ctx), "AdvPlayerNameBeep", 0)                                              \
+  HOOK(close, void, (GameContext * ctx), "AdvPlayerNameClose", 0)                                            \
+  HOOK(standEditAsk, int,                                                                                     \
+       (GameContext * ctx, const char* label, const std::vector<std::string>* names, std::string* name,      \
+        std::string* line),                                                                                   \
+       "AdvStandEditAsk", -1)
 
 // System settings: the all-mosaic word of the SystemRecord.
 #define ADV_SYSTEM_HOOKS(HOOK) HOOK(allMosaicIs, int, (GameContext * ctx), "AdvAllMosaicIs", 0)

@@ -299,8 +299,11 @@ struct ScriptThreadState {
 };
 static_assert(sizeof(ScriptThreadState) == 20);
 
-struct PlayerNameState {
-  void* edit;  // the edit control's record while one exists
+// No pointer among the words: the edit control's record is the player-name
+// module's own, and edit only says whether it is there.
+struct alignas(8) PlayerNameState {
+  int32_t edit;    // 0 none, 1 editing, 2 accepted
+  int32_t unused;  // with the alignment, keeps the block's size and the places after it
   int32_t maximum;
   int32_t length;
   int32_t changed;

@@ -21,8 +21,8 @@ const std::vector<std::string> kStandInsAllowed = {
     "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
     "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "buttons.update",
-    "buttons.systemUpdate",
+    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "text.currentLine",
+    "buttons.update",          "buttons.systemUpdate",
     "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
     "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
     "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
@@ -32,7 +32,9 @@ const std::vector<std::string> kStandInsAllowed = {
     "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
     "action.listStop",
     "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
-    "effect.release",          "playerName.close",         "system.allMosaicIs",
+    "effect.release",          "playerName.open",          "playerName.move",         "playerName.text",
+    "playerName.textSet",      "playerName.beep",          "playerName.close",        "playerName.standEditAsk",
+    "system.allMosaicIs",
 };
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
@@ -62,6 +64,24 @@ TEST(Modules, TheCalcStringIniAndDataFileCommandsAreBuilt) {
         CMD_substr, CMD_get_str_char, CMD_string_select, CMD_cat_str_char, CMD_str_indexof,
         CMD_get_active_string_add_no})
     EXPECT_NE(AdvCommandTable().Find(uint32_t(code)), AdvCommandNotBuilt) << std::hex << code;
+}
+
+TEST(Modules, TheFavouriteTipsVmemAndPlayerNameCommandsAreBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  for (uint32_t code = CMD_fav_set_file; code <= CMD_fav_reload; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code = CMD_tips_csv_read; code <= CMD_tips_acc_save; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code = CMD_vmem_create; code <= CMD_vmem_file_exist; ++code)
+    if (code != 0x1200A0) EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code = CMD_player_name_set_begin; code <= CMD_player_name_set_direct; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code = CMD_stand_edit; code <= CMD_set_input_mode; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code : {uint32_t(CMD_favaddex), uint32_t(CMD_tips_list_sort), uint32_t(CMD_is_playername),
+                        uint32_t(CMD_player_name_get_str)})
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
 TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
