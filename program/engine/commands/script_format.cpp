@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kMaxWidth = 4096;
 
-struct Spec {
+struct Piece {
   bool left = false;
   bool zero = false;
   int width = 0;
@@ -18,25 +18,25 @@ struct Spec {
 // Reads "[-0]*[width][.precision][l|h]" and a conversion letter at format[at]
 // (just after the "%"); at moves past what was read. False when no known
 // conversion follows.
-bool ReadSpec(std::string_view f, size_t& at, Spec* spec) {
+bool ReadPiece(std::string_view f, size_t& at, Piece* piece) {
   size_t i = at;
-  for (; i < f.size() && (f[i] == '-' || f[i] == '0'); ++i) (f[i] == '-' ? spec->left : spec->zero) = true;
+  for (; i < f.size() && (f[i] == '-' || f[i] == '0'); ++i) (f[i] == '-' ? piece->left : piece->zero) = true;
   auto number = [&](int* out) {
     int v = 0;
     for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
       if (v <= kMaxWidth) v = v * 10 + (f[i] - '0');
     *out = v > kMaxWidth ? kMaxWidth : v;
   };
-  number(&spec->width);
+  number(&piece->width);
   if (i < f.size() && f[i] == '.') {
     ++i;
-    number(&spec->precision);
+    number(&piece->precision);
   }
   if (i < f.size() && (f[i] == 'l' || f[i] == 'h')) ++i;
   if (i >= f.size()) return false;
   char c = f[i];
   if (c != 'd' && c != 'D' && c != 'i' && c != 'u' && c != 'x' && c != 'X' && c != 'c' && c != 's') return false;
-  spec->conversion = c;
+  piece->conversion = c;
   at = i + 1;
   return true;
 }
@@ -51,7 +51,7 @@ std::string Digits(uint32_t v, unsigned base, bool upper) {
   return out;
 }
 
-std::string Convert(const Spec& s, int32_t value, const ScriptFormatText& text) {
+std::string Convert(const Piece& s, int32_t value, const ScriptFormatText& text) {
   std::string sign, body;
   bool numeric = true;
   switch (s.conversion) {
@@ -114,9 +114,9 @@ std::string ScriptFormat(std::string_view f, const ScriptFormatSource& source, s
       default: break;
     }
     size_t at = i + 1;
-    Spec spec;
-    if (ReadSpec(f, at, &spec)) {
-      out += Convert(spec, value(), source.text);
+    Piece piece;
+    if (ReadPiece(f, at, &piece)) {
+      out += Convert(piece, value(), source.text);
       i = at;
     } else {
       // An unknown code still takes its value, so later codes keep theirs;
