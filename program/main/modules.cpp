@@ -5,6 +5,7 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/hooks/graphic_hooks.h"
+#include "program/message/install/message_module.h"
 
 // The command groups, one file each in their subsystem's commands/ folder.
 void RegisterWaitCommands(CommandTable& table);
@@ -61,6 +62,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityTipsCommands(table);
   RegisterUtilityFavoriteCommands(table);
   RegisterUtilityPlayerNameCommands(table);
+  AdvMessageCommandsRegister(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.
@@ -70,12 +72,16 @@ void InstallHooks(EngineHooks& hooks) {
   hooks.snapshot.capture = AdvSnapshotCapture;
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
+  AdvMessageHooksInstall(hooks);
 }
 
 // The snapshot's blocks: the engine's own, then each module's routines in
 // its place, e.g. AdvSnapshotBlockRegister(kBlockGraphic, {AdvGraphicSave,
 // AdvGraphicLoad, AdvGraphicCheck}).
-void RegisterSnapshotBlocks() { AdvSnapshotBlocksReset(); }
+void RegisterSnapshotBlocks() {
+  AdvSnapshotBlocksReset();
+  AdvMessageSnapshotBlocksRegister();
+}
 
 }  // namespace
 
