@@ -17,6 +17,7 @@
 #include "exports/image.h"
 #include "exports/font.h"
 #include "exports/sound.h"
+#include "exports/effect.h"
 #include "exports/video.h"
 #include "exports/anim.h"
 #include "exports/button.h"
