@@ -68,7 +68,8 @@
 // the expansion of the player name and variables in a text, and the layout
 // of a save text in a box (both 0 when they did not write out, which then
 // holds nothing); the speaker, voice and text of the line shown, for the
-// favourites.
+// favourites; the trace line of the window's name, voice and text that other
+// modules write after their own.
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -84,7 +85,8 @@
        (GameContext * ctx, const char* text, char* out, int capacity, int width, int height, int size), \
        "AdvSaveTextWrap", 0)                                                                         \
   HOOK(currentLine, void, (GameContext * ctx, std::string * name, std::string * voice, std::string * text), \
-       "AdvTextCurrentLine", 0)
+       "AdvTextCurrentLine", 0)                                                                     \
+  HOOK(dumpInfo, void, (GameContext * ctx), "AdvDumpTextInfo", 0)
 
 // Button groups and system buttons: non-zero when one reacted (it has pushed
 // its return entry and moved the program counter).

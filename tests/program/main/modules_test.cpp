@@ -22,6 +22,7 @@ const std::vector<std::string> kStandInsAllowed = {
     "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
     "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "text.currentLine",
+    "text.dumpInfo",
     "buttons.update",          "buttons.systemUpdate",
     "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
     "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
