@@ -18,16 +18,14 @@ namespace {
 // takes its lines off this list.
 const std::vector<std::string> kStandInsAllowed = {
     "platform.endUpdate",      "platform.effectIs",        "platform.effectEnableIs", "display.queueRun",
-    "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
-    "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
+    "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "text.currentLine",
-    "text.dumpInfo",
+    "text.pageEnd",
     "buttons.update",          "buttons.systemUpdate",
     "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
     "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
     "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
-    "tips.leaveCall",          "graphic.followersUpdate",  "graphic.followersClear",  "graphic.spriteLoad",
+    "graphic.followersUpdate", "graphic.followersClear",   "graphic.spriteLoad",
     "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "layer.stretchRecord",
     "layer.childStretch",      "action.uninitAll",
     "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
@@ -82,6 +80,16 @@ TEST(Modules, TheFavouriteTipsVmemAndPlayerNameCommandsAreBuilt) {
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
   for (uint32_t code : {uint32_t(CMD_favaddex), uint32_t(CMD_tips_list_sort), uint32_t(CMD_is_playername),
                         uint32_t(CMD_player_name_get_str)})
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+}
+
+TEST(Modules, TheTipsAndLayoutSettingCommandsAreBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  for (uint32_t code = CMD_tips_set_process; code <= CMD_text_animation_set_mode; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code : {uint32_t(CMD_text_set_line_interval), uint32_t(CMD_text_set_letter_spacing),
+                        uint32_t(CMD_text_set_wrap_mode)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
