@@ -26,6 +26,7 @@
 #include "program/engine/system/system_files.h"
 #include "program/engine/vm/operand.h"
 #include "program/main/config_file.h"
+#include "program/message/history/history_store.h"
 #include "tests/support/fake_kuv.h"
 #include "tools/fontwrite/fontwriter.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -387,6 +388,28 @@ void SjisPath(Seeds& seeds) {
   seeds["lines"] = seed(0, '\r', 200, "one\r\ntwo\rthree\n", "\r\n");
 }
 
+// Backlog blocks as the store writes them: empty, and two lines.
+void HistoryBlockSeeds(Seeds& seeds) {
+  FakeKuv kuv;
+  auto* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+  auto save = [&](const char* name) {
+    std::string bytes;
+    host::ByteCursor c = host::ByteCursor::Appender(&bytes);
+    AdvHistorySave(&gs->ctx, c);
+    seeds[name] = bytes;
+  };
+  save("empty");
+  for (const char* text : {"first line", "second line"}) {
+    AdvHistoryAppend(&gs->ctx, nullptr, kHistoryPush);
+    AdvHistoryAppend(&gs->ctx, "name", kHistoryName);
+    AdvHistoryAppend(&gs->ctx, text, kHistoryText);
+    AdvHistoryAppend(&gs->ctx, "voice", kHistoryVoice);
+    AdvHistoryAppend(&gs->ctx, nullptr, kHistoryCommit);
+  }
+  save("two");
+  std::free(gs);
+}
+
 const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Makers() {
   static const std::map<std::string, std::function<void(Seeds&, const std::string&)>> makers = {
       {"side_tables_fuzz", [](Seeds& s, const std::string&) { SideTables(s); }},
@@ -402,6 +425,7 @@ const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Ma
       {"jpeg_fuzz", [](Seeds& s, const std::string&) { JpegSeeds(s); }},
       {"image_load_fuzz", [](Seeds& s, const std::string&) { ImageLoad(s); }},
       {"sjis_path_fuzz", [](Seeds& s, const std::string&) { SjisPath(s); }},
+      {"history_block_fuzz", [](Seeds& s, const std::string&) { HistoryBlockSeeds(s); }},
   };
   return makers;
 }
