@@ -1,34 +1,62 @@
-// A page laid out with the real platform in-process (software device, the
-// installed Japanese face): its ink lies only inside the glyph rectangles
+// A page laid out over the platform library of the run folder, loaded and
+// bound as the game does it, headless on the software device with the
+// installed Japanese face: its ink lies only inside the glyph rectangles
 // that the layout hands on, read back from the locked sprite.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "host/sjis.h"
+#include "program/kuvapi/kuv_api.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/window/text_settings.h"
-#include "tests/program/graphics/real_platform.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/render_list_fixture.h"
 
 namespace {
 
-class RealLayoutTest : public RenderListTest {
- protected:
-  void SetUp() override {
-    RenderListTest::SetUp();
-    BindRealPlatform(kuv);
-    AdvTextSettingsReset(true);
-    KuvFontSetType(0);
-    KuvFontSetEffect(0);
-    KuvFontSetFontSize(24);
-    KuvFontSetColor(int(0xFFFFFFFFu), int(0xFF000000u));
-  }
-  FakeKuv kuv;
-  GameStatePtr gs = NewGameState();
+struct Free {
+  void operator()(GameState* gs) const { std::free(gs); }
 };
 
-TEST_F(RealLayoutTest, AJapanesePageInksOnlyInsideItsGlyphRects) {
-  KuvHandle sprite = KuvSpriteCreate(list_, 1024, 256, 0);
+class RealLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string error;
+    ASSERT_TRUE(KuvApiLoad(std::string(KUV_RUN_DIR) + "/dll/libkuv.so", &error)) << error;
+    const KuvApi& k = Kuv();
+    StartupParams p;
+    k.KuvDefaultCreate(&p);
+    p.flags &= ~8u;  // the software device
+    p.startCallback = [] { return 1; };
+    ASSERT_EQ(k.KuvInit(&p), 1);
+    list = k.KuvRenderInit();
+    ASSERT_NE(list, 0u);
+    k.KuvRenderSetActive(list);
+    AdvTextSettingsReset(true);
+    k.KuvFontSetType(0);
+    k.KuvFontSetEffect(0);
+    k.KuvFontSetFontSize(24);
+    k.KuvFontSetColor(int(0xFFFFFFFFu), int(0xFF000000u));
+  }
+  void TearDown() override {
+    const KuvApi& k = Kuv();
+    if (list) {
+      k.KuvRenderSetActive(0);
+      k.KuvRenderUninit(list);
+    }
+    k.KuvUninit();
+  }
+  KuvHandle list = 0;
+  std::unique_ptr<GameState, Free> gs{static_cast<GameState*>(std::calloc(1, sizeof(GameState)))};
+};
+
+TEST_F(RealLibraryTest, AJapanesePageInksOnlyInsideItsGlyphRects) {
+  const KuvApi& k = Kuv();
+  KuvHandle sprite = k.KuvSpriteCreate(list, 1024, 256, 0);
   ASSERT_NE(sprite, 0u);
   TextRevealMask mask{};
   mask.width = 1024 + 8;
@@ -42,7 +70,7 @@ TEST_F(RealLayoutTest, AJapanesePageInksOnlyInsideItsGlyphRects) {
   ASSERT_GT(rects.size(), 40u);
   EXPECT_GT(length, 1024 + 64) << "at least one line change";
   int pitch = 0, height = 0;
-  const uint32_t* pixels = KuvSpriteLock(sprite, &pitch, &height);
+  const uint32_t* pixels = k.KuvSpriteLock(sprite, &pitch, &height);
   ASSERT_NE(pixels, nullptr);
   long inked = 0, outside = 0;
   for (int py = 0; py < height; ++py)
@@ -57,10 +85,11 @@ TEST_F(RealLayoutTest, AJapanesePageInksOnlyInsideItsGlyphRects) {
         }
       if (!inside) ++outside;
     }
-  KuvSpriteUnlock(sprite);
+  k.KuvSpriteUnlock(sprite);
   EXPECT_GT(inked, 2000);
   EXPECT_EQ(outside, 0);
   for (const GlyphRect& r : rects) EXPECT_TRUE(r.left >= 0 && r.right <= 1024 && r.top >= 0 && r.bottom <= 256);
+  k.KuvSpriteRelease(list, sprite);
 }
 
 }  // namespace
