@@ -1,6 +1,7 @@
 // Measures and draws arbitrary bytes as a message text: the first byte picks
 // the wrap mode, letter spacing, ruby size and font effect; every glyph
 // rectangle stays inside the sprite and the link count inside its table.
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,10 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   font->size = 24;
   font->type = 1;
   const int32_t ruby = (mode & 0x40) ? 10 : 0;
+  // Settings and pens at the ends of their range, as a script may set them.
+  const bool extreme = (mode & 0x26) == 0x26;
+  if (extreme) {
+    s.letterSpacing = (mode & 8) ? INT32_MAX : INT32_MIN;
+    s.lineInterval = (mode & 16) ? INT32_MAX : INT32_MIN;
+    s.widthOffset = s.heightOffset = INT32_MIN;
+  }
   gs->ctx.history.open = mode >> 7;
   TextRevealMask mask{};
   mask.width = 264;
-  int32_t x = 0, y = 0;
+  int32_t x = extreme ? INT32_MIN : 0, y = extreme ? INT32_MAX : 0;
   AdvTextDraw(&gs->ctx, 0, text.c_str(), &x, &y, 256, 64, 24, ruby, {0xFFFFFFFFu, 0xFF000000u}, &mask);
   x = y = 0;
   AdvTextDraw(&gs->ctx, sprite, text.c_str(), &x, &y, 256, 64, 24, ruby, {0xFFFFFFFFu, 0xFF000000u}, &mask);

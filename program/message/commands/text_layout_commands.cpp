@@ -1,6 +1,9 @@
 // Group 0x02, the layout and reveal-style settings: line interval and the two
 // offsets, letter spacing, the fit-wrap switch and the reveal style. Each
 // setter of one value gives back the previous one.
+#include <algorithm>
+#include <cstdint>
+
 #include "program/engine/commands/command_helpers.h"
 #include "program/engine/state/script_vars.h"
 #include "program/engine/vm/command_table.h"
@@ -28,7 +31,8 @@ int SetLineInterval(GameContext* ctx) {
   // The window's mask takes the new line height at once (without the effect's
   // two pixels, which only a new page adds).
   TextWindow& w = ctx->textWindow;
-  w.revealMask.baseLineHeight = s.lineInterval + w.fontSize + AdvTextRubyLineHeight(w.rubySize);
+  const int64_t line = int64_t(s.lineInterval) + w.fontSize + AdvTextRubyLineHeight(w.rubySize);
+  w.revealMask.baseLineHeight = int32_t(std::clamp<int64_t>(line, INT32_MIN, INT32_MAX));
   CommandTrace("text_set_line_interval [interval=%d widthOffset=%d heightOffset=%d]", s.lineInterval,
                s.widthOffset, s.heightOffset);
   AdvSetResult(ctx, previous);

@@ -120,7 +120,7 @@ std::string WithoutLinks(const char* from, const char* to) {
 
 // The measure of a ruby or base string.
 int32_t MeasureRubyText(const std::string& s, int32_t size, int32_t type, int32_t spacing) {
-  if (type != 0) return int32_t((int64_t(size) + spacing) * int64_t(s.size() / 2));
+  if (type != 0) return Clamp((int64_t(size) + spacing) * int64_t(s.size() / 2), INT32_MIN, INT32_MAX);
   int64_t w = 0;
   for (size_t i = 0; i < s.size();) {
     if (DoubleByteAt(s.c_str() + i)) {
@@ -286,10 +286,11 @@ class Layout {
     const char* end = nullptr;
     const int32_t n = Number(digits, &end);
     FontSize(n);
-    drop_ = std::max(0, size_ - n);
+    drop_ = Clamp(std::max<int64_t>(0, int64_t(size_) - n), 0, INT32_MAX);
     if (n > size_) {
-      line_ = Add(line_, n - size_);
-      if (mask_) mask_->currentLineHeight = Add(mask_->currentLineHeight, n - size_);
+      const int64_t growth = int64_t(n) - size_;
+      line_ = Add(line_, growth);
+      if (mask_) mask_->currentLineHeight = Add(mask_->currentLineHeight, growth);
     }
     size_ = n;
     return *end ? end + 1 : end;
@@ -442,9 +443,9 @@ class Layout {
     int32_t drawX = penX_;
     if (pixels_) {
       if (centre_ && firstAfterCentre_) {
-        drawX = penX_ - step_;
+        drawX = Add(penX_, -int64_t(step_));
       } else if (penX_ > 0 && !firstGlyph_) {
-        drawX = lastRight_ - step_;
+        drawX = Add(lastRight_, -int64_t(step_));
       }
       firstAfterCentre_ = false;
       const int32_t y = Clamp(int64_t(penY_) + rubyLine_ + drop_, INT32_MIN, INT32_MAX);
@@ -549,10 +550,12 @@ bool AdvKinsokuIs(uint8_t first, uint8_t second) {
   return std::find(std::begin(kKinsokuCodes), std::end(kKinsokuCodes), code) != std::end(kKinsokuCodes);
 }
 
-int32_t AdvTextRubyLineHeight(int32_t rubySize) { return rubySize ? rubySize + AdvRubyGapAdjust() : 0; }
+int32_t AdvTextRubyLineHeight(int32_t rubySize) { return rubySize ? Add(rubySize, AdvRubyGapAdjust()) : 0; }
 
 int32_t AdvTextBaseLineHeight(int32_t fontSize, int32_t rubySize, int32_t effect) {
-  return fontSize + AdvTextSettings().lineInterval + (effect == 3 ? 2 : 0) + AdvTextRubyLineHeight(rubySize);
+  const int64_t height = int64_t(fontSize) + AdvTextSettings().lineInterval + (effect == 3 ? 2 : 0) +
+                         AdvTextRubyLineHeight(rubySize);
+  return Clamp(height, INT32_MIN, INT32_MAX);
 }
 
 int32_t AdvTextDraw(GameContext* ctx, KuvHandle sprite, const char* text, int32_t* penX, int32_t* penY,
