@@ -7,6 +7,7 @@
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/vm/return_list.h"
+#include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/vm.h"
 #include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"
@@ -32,6 +33,11 @@ struct DisplayScript : LoadedScript {
     kuv.ServeSprites();
     kuv.ServeTaskData(gs.get());
     kuv.now = 1000;
+    StartupSettings& settings = AdvStartupSettings();
+    saved = settings;
+    settings.screenWidth = 1280;
+    settings.screenHeight = 720;
+    settings.positionAdjust = 1;
     ctx->taggedList = kuv.table.KuvListCreate();
     AdvModulesInstall();
     AdvGraphicLaterReset();
@@ -53,7 +59,9 @@ struct DisplayScript : LoadedScript {
     kuv.table.KuvListRelease(ctx->taggedList);
     ctx->taggedList = nullptr;
     AdvEngineHooksReset();
+    AdvStartupSettings() = saved;
   }
+  StartupSettings saved;
 
   // One step of the script, up to its next stop.
   void Step() {
