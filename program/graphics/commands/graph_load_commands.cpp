@@ -33,13 +33,26 @@ struct LoadJob {
   uint32_t generation;
 };
 
-// Game-thread state of a layer's wait: kept outside the layer's flag word,
-// which set_filter may clear.
+// The wait in progress: its layer and start, and the program counter after
+// its call, by which a retry knows itself (its argument was popped by the
+// first run of the call).
 struct LoadWait {
-  bool waiting;
+  bool active;
+  int32_t layer;
   uint32_t start;
+  uint32_t pc;
 };
-LoadWait g_wait[kLayerCount];
+LoadWait g_wait;
+
+// Per layer, the generation of the object a job is loading into (0: none).
+// Read and written under the render lock only; lFileNo cannot tell, since
+// File.dat record 0 is a valid image.
+uint32_t g_inFlight[kLayerCount];
+
+bool InFlight(int32_t layer) {
+  const uint32_t g = g_inFlight[layer];
+  return g != 0 && g == AdvGraphicGeneration(kPoolSystem + layer);
+}
 
 bool Current(const LoadJob& job) {
   const LayerRecord& r = job.ctx->layers[job.layer];
@@ -81,6 +94,7 @@ void RunJob(void* arg) {
       GraphFileNoSet(o, job->file, image.key);  // lFileNo last: the load is published
     }
   }
+  if (g_inFlight[job->layer] == job->generation) g_inFlight[job->layer] = 0;
   CommandTrace("sp_load  %s, %d, %d", key, job->layer, job->now);
   AdvRenderLockLeave();
   kuv.KuvMemoryFree(job);
@@ -96,7 +110,6 @@ int SpLoad(GameContext* ctx) {
   GraphicObject* o = AdvGraphicAlloc(kSectionLayer, layer);
   AdvLayerAttach(&r, o);
   r.flags = kLayerAsyncLoad;
-  g_wait[layer] = LoadWait{};
   KuvApi& kuv = Kuv();
   auto* job = static_cast<LoadJob*>(kuv.KuvMemoryAlloc(sizeof(LoadJob), 1));
   if (!job) {
@@ -105,24 +118,26 @@ int SpLoad(GameContext* ctx) {
     return 0;
   }
   *job = LoadJob{ctx, file, layer, now, o->index, AdvGraphicGeneration(o->index)};
+  g_inFlight[layer] = job->generation;
   if (now || !kuv.KuvAttachWorkProcess(RunJob, job)) RunJob(job);
   return 1;
 }
 
 int SpLoadWait(GameContext* ctx) {
-  const int32_t layer = AdvArgPop(ctx);
-  if (!GraphLayerOk(layer)) return 0;
-  LoadWait& w = g_wait[layer];
-  const GraphicObject* o = GraphLayerObject(ctx, layer);
   const uint32_t now = CommandNow();
-  if (o && o->lFileNo == 0) {
-    if (!w.waiting) w = LoadWait{true, now};
-    if (now - w.start < kWaitLimitMs && AdvScriptRetry(ctx)) {
-      ctx->cursor.stop = 1;
-      return 1;
-    }
+  LoadWait& w = g_wait;
+  if (!w.active || w.pc != ctx->cursor.pc) {
+    const int32_t layer = AdvArgPop(ctx);
+    if (!GraphLayerOk(layer)) return 0;
+    w = LoadWait{true, layer, now, ctx->cursor.pc};
   }
-  const uint32_t waited = w.waiting ? now - w.start : 0;
+  // Until the job has published its image or failed (the layer emptied).
+  if (InFlight(w.layer) && now - w.start < kWaitLimitMs && AdvScriptRetry(ctx)) {
+    ctx->cursor.stop = 1;
+    return 1;
+  }
+  const int32_t layer = w.layer;
+  const uint32_t waited = now - w.start;
   w = LoadWait{};
   CommandTrace("sp_load_wait  %d : time %d", layer, int32_t(waited));
   return 1;

@@ -209,4 +209,115 @@ TEST(GraphCommands, ShowHideAndDrawAreQueuedAndAppliedByRun) {
   EXPECT_TRUE(s.Traced(10, "sp_draw skip"));
 }
 
+// The work thread of these tests: the posted job runs when the test says.
+struct PostedJob {
+  ProcessFunc fn = nullptr;
+  void* arg = nullptr;
+};
+PostedJob g_job;
+
+void HoldJobs(FakeKuv& kuv) {
+  g_job = {};
+  kuv.table.KuvAttachWorkProcess = [](ProcessFunc fn, void* arg) {
+    g_job = {fn, arg};
+    return 1;
+  };
+}
+void RunHeldJob() {
+  ASSERT_NE(g_job.fn, nullptr);
+  PostedJob job = g_job;
+  g_job = {};
+  job.fn(job.arg);
+}
+
+TEST(GraphCommands, ALoadWhoseLayerIsClearedDuringTheDecodeReleasesItsSprite) {
+  DisplayScript s(R"(
+    sp_load file(A), 4, 0
+    end
+  )");
+  s.kuv.loadable = {{"A.png", {64, 32}}};
+  HoldJobs(s.kuv);
+  static GameContext* ctx = nullptr;
+  static KuvHandle (*load)(KuvHandle, const char*, int) = nullptr;
+  ctx = s.ctx;
+  load = s.kuv.table.KuvSpriteLoad;
+  // The game thread clears the layer while the work thread decodes.
+  s.kuv.table.KuvSpriteLoad = [](KuvHandle list, const char* name, int priority) {
+    KuvHandle sprite = load(list, name, priority);
+    if (sprite) AdvLayerClear(&ctx->layers[4]);
+    return sprite;
+  };
+  const int blocks = s.kuv.liveBlocks;
+  s.Step();
+  RunHeldJob();
+  EXPECT_TRUE(s.kuv.sprites.empty()) << "the late sprite was released";
+  EXPECT_EQ(s.kuv.released, std::vector<std::string>{"A.png"});
+  EXPECT_EQ(s.Object(4), nullptr);
+  EXPECT_EQ(s.kuv.liveBlocks, blocks) << "the job's block is freed, nothing was queued";
+}
+
+TEST(GraphCommands, AClearedLayerIsNotWaitedForAndItsJobLoadsNothing) {
+  DisplayScript s(R"(
+    sp_load file(A), 4, 0
+    sp_cls 4
+    sp_load_wait 4
+    mov W1, 1
+    end
+  )");
+  s.kuv.loadable = {{"A.png", {64, 32}}};
+  HoldJobs(s.kuv);
+  s.Step();
+  EXPECT_EQ(s.W(1), 1);
+  EXPECT_TRUE(s.Traced(10, "sp_load_wait  4 : time 0"));
+  RunHeldJob();
+  EXPECT_TRUE(s.kuv.loadsTried.empty());
+  EXPECT_TRUE(s.kuv.sprites.empty());
+}
+
+TEST(GraphCommands, SpLoadWaitRetriesUntilThePublishAndNotLongerThan3s) {
+  DisplayScript s(R"(
+    sp_load file(A), 5, 0
+    sp_load_wait 5
+    mov W1, 1
+    sp_load file(A), 6, 0
+    sp_load_wait 6
+    mov W2, 1
+    end
+  )");
+  s.kuv.loadable = {{"A.png", {64, 32}}};
+  HoldJobs(s.kuv);
+  s.Step();
+  s.Step();
+  EXPECT_EQ(s.W(1), 0);
+  RunHeldJob();
+  EXPECT_EQ(s.SpriteOf(5)->width, 64);
+  s.Step();
+  EXPECT_EQ(s.W(1), 1) << "the frame after the publish goes on";
+  EXPECT_TRUE(s.Traced(10, "sp_load_wait  5 : time 32"));
+  // A job that never ends: the wait gives up after 3000 ms of the clock.
+  for (int frame = 0; frame < 200 && !s.W(2); ++frame) s.Step();
+  EXPECT_EQ(s.W(2), 1);
+  EXPECT_TRUE(s.Traced(10, "sp_load_wait  6 : time 30")) << ::testing::PrintToString(s.kuv.TraceTexts(10));
+  RunHeldJob();
+}
+
+TEST(GraphCommands, ALoadWithTheNowFlagPublishesBeforeTheNextCommand) {
+  DisplayScript s(R"(
+    sp_load file(B), 6, 1
+    sp_get_width 6 -> W1
+    sp_load file(MISSING), 7, 1
+    is_sp 7 -> W2
+    sp_load_wait 6
+    end
+  )");
+  s.kuv.loadable = {{"B.png", {64, 32}}};
+  s.W(2) = 9;
+  s.Step();
+  EXPECT_EQ(s.W(1), 64);
+  EXPECT_EQ(s.W(2), 0);
+  EXPECT_TRUE(s.Traced(10, "sp_load_wait  6 : time 0"));
+  EXPECT_EQ(s.ctx->layers[6].flags, kLayerAsyncLoad);
+  EXPECT_FALSE(s.SpriteOf(6)->info.visible) << "sp_load queues no show";
+}
+
 }  // namespace
