@@ -2,8 +2,14 @@
 // run by the VM from builder-made scripts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "program/engine/vm/command_table.h"
+#include "program/graphics/data/graphic_data.h"
+#include "program/graphics/display/display_queue.h"
 #include "program/graphics/object/graphic_object.h"
 #include "tests/program/graphics/display_fixture.h"
+#include "tools/graphicdat/graphicdat_writer.h"
 
 namespace {
 
@@ -318,6 +324,63 @@ TEST(GraphCommands, ALoadWithTheNowFlagPublishesBeforeTheNextCommand) {
   EXPECT_TRUE(s.Traced(10, "sp_load_wait  6 : time 0"));
   EXPECT_EQ(s.ctx->layers[6].flags, kLayerAsyncLoad);
   EXPECT_FALSE(s.SpriteOf(6)->info.visible) << "sp_load queues no show";
+}
+
+TEST(GraphCommands, EveryImageTransformQueryAndRunCommandIsBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  const uint32_t codes[] = {
+      0x030002, 0x030003, 0x030004, 0x030005, 0x030006, 0x030007, 0x030008, 0x030009, 0x03000B, 0x03000C,
+      0x03000E, 0x03000F, 0x030010, 0x030011, 0x030012, 0x030015, 0x030016, 0x030018, 0x030019, 0x03001A,
+      0x03001B, 0x03001C, 0x03001D, 0x03001E, 0x030020, 0x030022, 0x030023, 0x030024, 0x030025, 0x030028,
+      0x030029, 0x03002A, 0x03002B, 0x03002C, 0x03002D, 0x03002E, 0x03002F, 0x030030, 0x030035, 0x030036,
+      0x03003A, 0x03003B, 0x03003D, 0x03003E, 0x030042, 0x030045, 0x030049, 0x03004A, 0x030055, 0x030057,
+      0x030058, 0x030059, 0x03005A, 0x030065, 0x030068, 0x03006B, 0x160000, 0x160001, 0x160002};
+  for (uint32_t code : codes) {
+    const CommandHandler h = AdvCommandTable().Find(code);
+    EXPECT_TRUE(h && h != AdvCommandNotBuilt) << std::hex << code;
+  }
+  AdvEngineHooksReset();
+}
+
+TEST(GraphCommands, SpSetLoadsTheFileOfAGraphicDatRecordWithItsSettings) {
+  DisplayScript s(R"(
+    sp_set file(FACE), 2, 10, 0
+    end
+  )");
+  std::string bytes, error;
+  ASSERT_TRUE(graphicdat::Build("FACE 0x180000 face_big - 2 0 5 -7 50 0x80FF0000 0 0\n", false, &bytes, &error))
+      << error;
+  std::ofstream(s.folder.path() + "/graphic.dat", std::ios::binary) << bytes;
+  ASSERT_EQ(AdvGraphicInfoLoad(), 1);
+  s.kuv.loadable = {{"face_big.png", {100, 40}}};
+  s.Step();
+  GraphicObject* o = s.Object(2);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(s.SpriteOf(2)->name, "face_big.png");
+  EXPECT_EQ(s.SpriteOf(2)->priority, 4999 - 2 + 2 * 134);
+  EXPECT_EQ(o->s.pos[0], 640 - 50 + 5);
+  EXPECT_EQ(o->s.pos[1], -7);
+  EXPECT_FLOAT_EQ(o->s.scale[0], 0.5f);
+  EXPECT_EQ(AdvGraphicColour(o), 0x80FF0000u);
+  EXPECT_EQ(o->info.flags, 0x180000u);
+  AdvGraphicInfoFree();
+}
+
+TEST(GraphCommands, TheEndOfAHistorySkipCoversTheScreenBlackOnLayer65) {
+  DisplayScript s("end\n");
+  GraphicObject* old = AdvGraphicAlloc(kSectionLayer, 65);
+  old->hSprite = s.kuv.table.KuvSpriteCreate(s.kuv.renderList, 4, 4, 0);
+  AdvLayerAttach(&s.ctx->layers[65], old);
+  const KuvHandle before = old->hSprite;
+  AdvEngineHooks().history.skipCover(s.ctx);
+  ASSERT_NE(s.SpriteOf(65), nullptr);
+  EXPECT_EQ(s.SpriteOf(65)->width, 1280);
+  EXPECT_EQ(s.SpriteOf(65)->pixels[0], 0xFF000000u);
+  EXPECT_TRUE(s.SpriteOf(65)->info.visible);
+  EXPECT_EQ(s.kuv.SpriteOf(before), nullptr) << "the old image went with the flush";
+  EXPECT_TRUE(s.Traced(10, "force run_no_wait"));
+  EXPECT_EQ(s.Queued(), 0);
 }
 
 }  // namespace
