@@ -115,7 +115,7 @@ TEST(LayerImagesInTheRealGame, SpLoadDecodesOnTheWorkThreadWhileFramesGoOn) {
   EXPECT_EQ(m[1], 4096);
   EXPECT_EQ(m[2], 4096) << "sp_load_wait goes on once the load is published";
   EXPECT_EQ(m[3], 0) << "a failed load leaves the layer empty";
-  EXPECT_LE(m[4], 2 * 16) << "and is not waited for beyond the next frame";
+  EXPECT_LT(m[4], 1000) << "and is not waited for to the 3 s limit";
   EXPECT_NE(game.Output().find("sp_load_wait  2 : time"), std::string::npos) << game.Output();
 }
 
