@@ -5,10 +5,42 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "tests/support/game_folder.h"
 #include "tools/fontwrite/fontwriter.h"
 
 namespace {
+
+// A large RGB PNG of one colour, deflated by zlib in one go (the writer of
+// the fixtures is too slow for 16 M pixels under the sanitizers).
+std::string SolidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::string raw;
+  raw.reserve(size_t(h) * (1 + 3 * size_t(w)));
+  std::string row(1 + 3 * size_t(w), '\0');
+  for (int x = 0; x < w; ++x) {
+    row[1 + 3 * size_t(x)] = char(r);
+    row[2 + 3 * size_t(x)] = char(g);
+    row[3 + 3 * size_t(x)] = char(b);
+  }
+  for (int y = 0; y < h; ++y) raw += row;
+  uLongf size = compressBound(uLong(raw.size()));
+  std::string packed(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                      uLong(raw.size()), 6),
+            Z_OK);
+  packed.resize(size);
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    const std::string body = std::string(type, 4) + data;
+    return be32(uint32_t(data.size())) + body +
+           be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  const std::string ihdr = be32(uint32_t(w)) + be32(uint32_t(h)) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) + chunk("IEND", "");
+}
 
 // A w x h PNG of one colour (BGRA word) into the game folder.
 void WritePng(const GameFolder& game, const std::string& name, int w, int h, uint32_t bgra) {
@@ -86,7 +118,7 @@ TEST(LayerImagesInTheRealGame, SpLoadDecodesOnTheWorkThreadWhileFramesGoOn) {
     jmp @poll
   @loaded:
     sp_get_width 0 -> W5
-    sp_load file(BIG), 2, 0
+    sp_load file(SMALL), 2, 0
     sp_load_wait 2
     sp_get_width 2 -> W6
     sp_load file(MISSING), 3, 0
@@ -107,13 +139,14 @@ TEST(LayerImagesInTheRealGame, SpLoadDecodesOnTheWorkThreadWhileFramesGoOn) {
     mov S[W20], W9
     end
   )");
-  WritePng(game, "big.png", 4096, 4096, 0xFF336699);
+  game.Write("big.png", SolidPng(4096, 4096, 0x33, 0x66, 0x99));
+  WritePng(game, "small.png", 300, 200, 0xFF336699);
   ASSERT_EQ(game.Run({"KUV_TRACE=1", "KUV_TEST_FRAME_MS=16"}), 0) << game.Output();
   const std::vector<int32_t> m = game.SystemMemory();
   ASSERT_FALSE(m.empty()) << game.Output();
   EXPECT_GT(m[0], 1) << "frames went on while the image decoded";
   EXPECT_EQ(m[1], 4096);
-  EXPECT_EQ(m[2], 4096) << "sp_load_wait goes on once the load is published";
+  EXPECT_EQ(m[2], 300) << "sp_load_wait goes on once the load is published";
   EXPECT_EQ(m[3], 0) << "a failed load leaves the layer empty";
   EXPECT_LT(m[4], 1000) << "and is not waited for to the 3 s limit";
   EXPECT_NE(game.Output().find("sp_load_wait  2 : time"), std::string::npos) << game.Output();
