@@ -266,6 +266,15 @@ TEST(DisplayQueue, ButtonRequestsReachTheButtonObjectsAndSkipMissingOnes) {
   EXPECT_EQ(s.Queued(), 0);
 }
 
+TEST(DisplayQueue, APushWithoutMemoryIsLoggedAndQueuesNothing) {
+  DisplayScript s("end\n");
+  s.kuv.table.KuvMemoryAlloc = [](int, int) -> void* { return nullptr; };
+  EXPECT_EQ(AdvDisplayRequestPush(s.ctx, kDisplayShowSet, 3, 0, 0), 0);
+  ASSERT_EQ(s.kuv.errorLog.size(), 1u);
+  EXPECT_NE(s.kuv.errorLog[0].find("code[0x00030002]"), std::string::npos);
+  EXPECT_EQ(s.Queued(), 0);
+}
+
 TEST(DisplayQueue, ALayerThatLostItsObjectIsTracedAndSkipped) {
   DisplayScript s("end\n");
   AdvDisplayRequestPush(s.ctx, kDisplayShowSet, 9, 0, 0);

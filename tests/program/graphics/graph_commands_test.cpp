@@ -326,6 +326,39 @@ TEST(GraphCommands, ALoadWithTheNowFlagPublishesBeforeTheNextCommand) {
   EXPECT_FALSE(s.SpriteOf(6)->info.visible) << "sp_load queues no show";
 }
 
+TEST(GraphCommands, SetExPositionsPaintAndTextsIntoObjects) {
+  DisplayScript s(R"(
+    sp_set_ex file(A), 1, 0xFFFF, 0xFFFF, 9
+    sp_set_ex file(A), 2, 30, 40, 5
+    sp_create 3, file(#FF000000), 0, 0, 8, 8
+    sp_paint 3, file(#FF00FF00), 2, 3, 4, 1
+    sp_text 0x1000003, "x", 1, 2, 0 -> W1
+    mov W2, 1
+    sp_text 0x2000000, "x", 1, 2, 0
+    mov W3, 1
+    end
+  )");
+  s.kuv.loadable = {{"A.png", {64, 32}}};
+  s.Step();
+  // 0xFFFF twice keeps the image's own position (0, 0 here) and z 0.
+  EXPECT_EQ(s.Object(1)->s.pos[0], 0);
+  EXPECT_EQ(s.Object(1)->s.pos[2], 0);
+  EXPECT_EQ(s.Object(2)->s.pos[0], 30);
+  EXPECT_EQ(s.Object(2)->s.pos[2], 5);
+  EXPECT_FLOAT_EQ(s.Object(2)->s.fpos[1], 40.0f);
+  // sp_paint fills x, y, width, height.
+  const std::vector<uint32_t>& px = s.SpriteOf(3)->pixels;
+  EXPECT_EQ(px[3 * 8 + 2], 0xFF00FF00u);
+  EXPECT_EQ(px[3 * 8 + 5], 0xFF00FF00u);
+  EXPECT_EQ(px[3 * 8 + 6], 0xFF000000u);
+  EXPECT_EQ(px[4 * 8 + 2], 0xFF000000u);
+  // A text into an object id without a sprite fails: the command returns 0
+  // and the script goes on.
+  EXPECT_EQ(s.W(2), 1);
+  EXPECT_EQ(s.W(3), 1);
+  EXPECT_TRUE(s.Traced(0, "sp_text create error[x]"));
+}
+
 TEST(GraphCommands, EveryImageTransformQueryAndRunCommandIsBuilt) {
   FakeKuv kuv;
   AdvModulesInstall();
