@@ -15,8 +15,8 @@ constexpr uint32_t kNoImage = 0x0FFFFFFF;
 // The platform option of each filter index of set_filter; the layer's flag
 // word keeps bit 1 << index of the filters applied.
 constexpr int kFilterCount = 14;
-inline constexpr int32_t kFilterOptions[kFilterCount] = {
-    0, 1, 2, 3, 4, 0x105, 0x205, 0x305, 0x405, 0x505, 0x605, 0x705, 0x805, int32_t(0xFFFFFFFF)};
+inline constexpr int32_t kFilterOptions[kFilterCount] = {0,     1,     2,     3,     4,     0x105, 0x205,
+                                                         0x305, 0x405, 0x505, 0x605, 0x705, 0x805, int32_t(0xFFFFFFFF)};
 
 // true for 0-127; else "graph error : 範囲外の値を指定しています。no = %d"
 // (window 0) and the command returns 0.

@@ -227,7 +227,8 @@ int SpClsEx(GameContext* ctx) {
 int ShowHide(GameContext* ctx, uint32_t request, int flag, const char* trace) {
   const int32_t layer = AdvArgPop(ctx);
   if (!GraphLayerOk(layer)) return 0;
-  if (GraphicObject* o = GraphLayerObject(ctx, layer)) AdvDisplayRequestPush(ctx, request, o->hSprite, uint32_t(flag), 0);
+  if (GraphicObject* o = GraphLayerObject(ctx, layer))
+    AdvDisplayRequestPush(ctx, request, o->hSprite, uint32_t(flag), 0);
   CommandTrace(trace, layer);
   return 1;
 }

@@ -153,8 +153,8 @@ int SpTextGetSize(GameContext* ctx) {
   const uint32_t w = uint32_t(size[0]), h = uint32_t(size[1]);
   const uint32_t result = (h << 16) ^ (w & 0xFFFFu);
   AdvSetResult(ctx, int32_t(result));
-  CommandTrace("sp_text_get_size  %s, (w=%d [%08X], h=%d [%08X]) / ret=&H%08X", text.c_str(), int32_t(w), w,
-               int32_t(h), h, result);
+  CommandTrace("sp_text_get_size  %s, (w=%d [%08X], h=%d [%08X]) / ret=&H%08X", text.c_str(), int32_t(w), w, int32_t(h),
+               h, result);
   return 1;
 }
 

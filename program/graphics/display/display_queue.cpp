@@ -5,8 +5,8 @@
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/return_list.h"
 #include "program/graphics/display/display_request.h"
-#include "program/graphics/layer/layer.h"
 #include "program/graphics/later/later_entries.h"
+#include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
 #include "program/graphics/object/object_settings.h"
 #include "program/graphics/object/sprite_load.h"
@@ -46,9 +46,8 @@ void StartTransition(GameContext* ctx, uint32_t opcode, uint32_t n) {
     }
     // Without no-wait the platform's transition waits for its own end.
     if (!AdvEngineHooks().text.noWaitIs(ctx)) r->transitionParameter = 0;
-    kuv.KuvSpriteSetTransition(kuv.KuvRenderGetActive(), r->transitionTarget, r->transitionSource,
-                               r->transitionKind, kuv.KuvtimeGetTime(), uint32_t(r->transitionParameter),
-                               r->transitionHandle);
+    kuv.KuvSpriteSetTransition(kuv.KuvRenderGetActive(), r->transitionTarget, r->transitionSource, r->transitionKind,
+                               kuv.KuvtimeGetTime(), uint32_t(r->transitionParameter), r->transitionHandle);
   } else {
     TraceMissing(ctx, SJ("run error : 既に消されたレイヤーを表示しようとしています。tran layer = %d").c_str(), n);
   }
@@ -153,8 +152,8 @@ void AdvHistorySkipCover(GameContext* ctx) {
     AdvLayerClear(&r);
   GraphicObject* o = AdvGraphicAlloc(kSectionLayer, kCoverLayer);
   const StartupSettings& s = AdvStartupSettings();
-  const KuvHandle sprite = AdvSpriteLoadLocked("#FF000000", s.screenWidth, s.screenHeight,
-                                               AdvLayerPriority(ctx, kCoverLayer));
+  const KuvHandle sprite =
+      AdvSpriteLoadLocked("#FF000000", s.screenWidth, s.screenHeight, AdvLayerPriority(ctx, kCoverLayer));
   if (!sprite) {
     AdvGraphicRelease(o);
     return;

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 int32_t Trunc(float v) {
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0;
   return int32_t(v);

@@ -6,8 +6,8 @@
 
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/scheduler_words.h"
-#include "program/engine/vm/return_list.h"
 #include "program/engine/system/startup_settings.h"
+#include "program/engine/vm/return_list.h"
 #include "program/engine/vm/vm.h"
 #include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"

@@ -30,9 +30,7 @@ std::string SolidPng(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
                       uLong(raw.size()), 6),
             Z_OK);
   packed.resize(size);
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
   auto chunk = [&](const char* type, const std::string& data) {
     const std::string body = std::string(type, 4) + data;
     return be32(uint32_t(data.size())) + body +

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "kuv/include/kuv.h"
-#include "program/engine/state/script_vars.h"
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/state/script_vars.h"
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"
