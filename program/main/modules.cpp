@@ -63,6 +63,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityFavoriteCommands(table);
   RegisterUtilityPlayerNameCommands(table);
   AdvMessageCommandsRegister(table);
+  AdvGraphicCommandsRegister(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.

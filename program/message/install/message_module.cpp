@@ -7,7 +7,9 @@
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/command_table.h"
 #include "program/message/history/history_store.h"
+#include "program/kuvapi/kuv_api.h"
 #include "program/message/text/text_expand.h"
+#include "program/message/text/text_layout.h"
 #include "program/message/tips/tips_links.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
@@ -31,6 +33,17 @@ void CurrentLine(GameContext* ctx, std::string* name, std::string* voice, std::s
   *text = std::string(AdvTextPageOf(ctx));
 }
 
+// A text drawn into a layer's sprite with the window's tag language, in the
+// current font colours; 1, so the caller keeps the pen where it ended.
+int LayerTextDraw(GameContext* ctx, KuvHandle sprite, const char* text, int32_t* x, int32_t* y, int width,
+                  int height, int fontSize, int rubySize) {
+  int colour = 0, edge = 0;
+  Kuv().KuvFontGetColor(&colour, &edge);
+  AdvTextDraw(ctx, sprite, text, x, y, width, height, fontSize, rubySize,
+              TextColourPair{uint32_t(colour), uint32_t(edge)}, nullptr);
+  return 1;
+}
+
 }  // namespace
 
 // Each part of the module adds its line to the function it joins, e.g.
@@ -51,6 +64,9 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.clickThroughIs = [](GameContext*) { return AdvTextSettings().clickThrough != 0 ? 1 : 0; };
   hooks.text.flags = [](GameContext* ctx) { return AdvTextModeWord(ctx); };
   hooks.text.flagsSet = [](GameContext* ctx, uint32_t flags) { AdvTextModeWordSet(ctx, flags); };
+  hooks.text.faceVisible = [](GameContext* ctx) { return AdvTextVisibleIs(ctx) ? 1 : 0; };
+  hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
+  hooks.text.draw = LayerTextDraw;
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
 }

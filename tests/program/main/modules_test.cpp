@@ -15,31 +15,67 @@ namespace {
 
 // The hook entries still allowed to be stand-ins, each for a module that is
 // not built yet. A module that lands installs its entries in modules.cpp and
-// takes its lines off this list.
+// takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
-    "platform.endUpdate",      "platform.effectIs",        "platform.effectEnableIs", "display.queueRun",
-    "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "text.waitBegin",
-    "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.pageEnd",
-    "buttons.update",          "buttons.systemUpdate",
-    "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
-    "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
-    "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
-    "graphic.followersUpdate", "graphic.followersClear",   "graphic.spriteLoad",
-    "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "layer.stretchRecord",
-    "layer.childStretch",      "action.uninitAll",
-    "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
+    "action.easingValue",
     "action.listStop",
-    "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
-    "effect.release",          "playerName.open",          "playerName.move",         "playerName.text",
-    "playerName.textSet",      "playerName.beep",          "playerName.close",        "playerName.standEditAsk",
+    "action.release",
+    "action.syncIs",
+    "action.uninitAll",
+    "action.update",
+    "anim.releaseAll",
+    "anim.update",
+    "buttons.groupSet",
+    "buttons.object",
+    "buttons.releaseAll",
+    "buttons.systemUpdate",
+    "buttons.update",
+    "effect.release",
+    "effect.update",
+    "fx.reset",
+    "graphic.followersClear",
+    "graphic.followersUpdate",
+    "history.jumpLabel",
+    "platform.effectEnableIs",
+    "platform.effectIs",
+    "platform.endUpdate",
+    "playerName.beep",
+    "playerName.close",
+    "playerName.move",
+    "playerName.open",
+    "playerName.standEditAsk",
+    "playerName.text",
+    "playerName.textSet",
+    "select.release",
+    "select.spritesRelease",
+    "sound.bgmRelease",
+    "sound.bgvChannelsInit",
+    "sound.bgvPlayingIs",
+    "sound.resetBlockClear",
+    "sound.seReleaseAll",
+    "sound.update",
+    "sound.voiceRead",
+    "sound.voiceRelease",
+    "sound.voiceWaitIs",
     "system.allMosaicIs",
+    "text.pageEnd",
+    "text.release",
+    "text.skipWaitIs",
+    "text.waitBegin",
+    "text.waitSet",
+    "text.waitUpdate",
 };
+
+std::vector<std::string> StandInsSorted() {
+  std::vector<std::string> left = AdvEngineHookStandIns();
+  std::sort(left.begin(), left.end());
+  return left;
+}
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
   FakeKuv kuv;
   AdvModulesInstall();
-  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+  EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
   // The engine's own command groups are in the table.
   for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
@@ -110,7 +146,7 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EXPECT_EQ(std::count(left.begin(), left.end(), "history.jumpLabel"), 0);
   EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
   AdvModulesInstall();
-  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+  EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
 }
 
 }  // namespace
