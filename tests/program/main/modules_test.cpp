@@ -17,7 +17,7 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list.
 const std::vector<std::string> kStandInsAllowed = {
-    "platform.endUpdate",      "platform.effectIs",        "platform.effectEnableIs", "display.queueRun",
+    "platform.endUpdate",      "display.queueRun",
     "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
     "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
     "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
@@ -91,10 +91,10 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
     EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
-    EXPECT_EQ(hooks.platform.effectEnableIs(), 1) << "effects count as switched on";
+    EXPECT_EQ(hooks.text.flags(nullptr), 0u);
   }
   EXPECT_EQ(kuv.TraceTexts(0),
-            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEffectEnableIs : not built"}));
+            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "AdvTextFlags : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
   hooks.history.jumpLabel = [](GameContext*) { return 40u; };
