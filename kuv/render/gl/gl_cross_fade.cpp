@@ -3,6 +3,7 @@
 // effect target 0 over the picture so far (its alpha cleared), then one
 // quad over the virtual screen combining the two, blended into the target.
 #include <epoxy/gl.h>
+#include <cstdio>
 
 #include "kuv/render/gl/gl_device.h"
 
@@ -29,6 +30,21 @@ void VirtualQuad(const GlDevice* d, const GlTarget& drawn, const GlTarget& effec
   }
 }
 
+// The combine program over the quad with the two textures (units 0, 1).
+void Combine(GlDevice* d, const float quad[4][4], int stages, float diffuseAlpha, uint32_t t0, uint32_t t1) {
+  glUseProgram(d->crossFadeProgram);
+  glUniform4f(d->crossFadeDiffuse, 1.0f, 1.0f, 1.0f, diffuseAlpha);
+  glUniform1i(d->crossFadeStages, stages);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, t1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, t0);
+  glBindVertexArray(d->composeVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d->composeVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(float) * 16, quad, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
 void Bind(const GlTarget& t) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glViewport(0, 0, t.width, t.height);
@@ -46,27 +62,22 @@ void GlDrawCrossFade(void* device, const SpriteDrawParams& in, const SpriteDrawP
     d->crossFadeStages = glGetUniformLocation(d->crossFadeProgram, "uStages");
   }
   const GlTarget& target = GlCurrentTarget(d);
-  GlTarget& e0 = d->effect[0];
-  GlTarget& e1 = d->effect[1];
+  const GlTarget& e0 = d->effect[0];
+  const GlTarget& e1 = d->effect[1];
   if (!target.fbo || !e0.fbo || !e1.fbo) return;
-  const int vw = d->virtualWidth, vh = d->virtualHeight;
 
   Bind(e1);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   GlDrawSpriteOn(d, out, e1, GlSpriteBlend::kCopy);
 
-  // The picture so far, colour kept and alpha 0, then the incoming sprite.
-  const int sx = (target.width - vw) / 2, sy = (target.height - vh) / 2;
-  const int ex = (e0.width - vw) / 2, ey = (e0.height - vh) / 2;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, e0.fbo);
-  glBlitFramebuffer(sx, sy, sx + vw, sy + vh, ex, ey, ex + vw, ey + vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // The picture so far with the diffuse colour 0x00FFFFFF (colour kept,
+  // alpha 0), then the incoming sprite.
+  float quad[4][4];
   Bind(e0);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_BLEND);
+  VirtualQuad(d, e0, target, quad);
+  Combine(d, quad, 0, 0.0f, target.texture, 0);
   GlDrawSpriteOn(d, in, e0, GlSpriteBlend::kCopy);
 
   Bind(target);
@@ -78,19 +89,8 @@ void GlDrawCrossFade(void* device, const SpriteDrawParams& in, const SpriteDrawP
   } else {
     GlBlendStates(in.renderMode);
   }
-  float quad[4][4];
   VirtualQuad(d, target, e0, quad);
-  glUseProgram(d->crossFadeProgram);
-  glUniform4f(d->crossFadeDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
-  glUniform1i(d->crossFadeStages, stages);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, e1.texture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, e0.texture);
-  glBindVertexArray(d->composeVao);
-  glBindBuffer(GL_ARRAY_BUFFER, d->composeVbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  Combine(d, quad, stages, 1.0f, e0.texture, e1.texture);
 
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, 0);
