@@ -120,6 +120,59 @@ TEST_P(ScreenTransitionTest, TheMosaicsBlocksGrowToTheHalfTimeAndShrinkToTwo) {
   EXPECT_EQ(RunFrom(end, 2, 200), 2);
 }
 
+TEST_P(ScreenTransitionTest, TheBlurringCrossFadeSmoothsTheOldPictureEveryFrame) {
+  // Old picture: white left half, black right half.
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    ClearScene(0xFF000000);
+    Draw(Params(Solid(640, 720, 0xFFFFFFFF), 0, 0));
+    Frame();
+    ClearScene(0xFF000000);
+    ASSERT_EQ(KuvEffectEx(kind, 1000, 0, 0), 1);
+    Frame();
+    Step(16);
+    const Image img = Step(16);
+    // The smoothings have carried the edge into the black.
+    const int spread = Blue(img, 641, 360);
+    if (kind == 1) {
+      EXPECT_EQ(spread, 0);
+    } else {
+      EXPECT_GT(spread, 5) << WritePpm(img, "blur_fade");
+    }
+    Core()->transition.time.store(0);
+    Step(16);
+    Step(16);
+  }
+}
+
+TEST_P(ScreenTransitionTest, ASetTimeFromAModeChangeRunsTheTransitionOut) {
+  WhiteThenBlack();
+  ASSERT_EQ(KuvEffectEx(1, 100000, 0, 0), 1);
+  Frame();
+  kuv::TheSubsystems().transitionSetTime(1);
+  const Image img = Step(16);
+  EXPECT_EQ(Blue(img, 640, 360), 0);
+  Step(16);
+  EXPECT_EQ(KuvEffectIs(), 0);
+  EXPECT_FALSE(kuv::TheSubsystems().transitionRunning());
+}
+
+TEST_P(ScreenTransitionTest, TheCaptureTakesPowerOfTwoSidesWithTheGpuDevicesFlag) {
+  EXPECT_EQ(Core()->transition.width, 1280);
+  EXPECT_EQ(Core()->transition.height, 720);
+  if (!Gpu()) return;
+  ops_->setPow(KuvGetCore(), 1);
+  Frame();  // the device makes its targets again
+  ASSERT_EQ(KuvEffectEx(4, 0, 0, 0), 1);  // ends in the next frame, which sets the size
+  Frame();
+  EXPECT_EQ(Core()->transition.width, 2048);
+  EXPECT_EQ(Core()->transition.height, 1024);
+  ASSERT_NE(kuv::TransitionCapture(Core()->transition), nullptr) << "made again at the new size";
+  const Frames f = Run(1);
+  ExpectBlue(f.half, 640, 360, OverBlack(127), "half");
+  ops_->setPow(KuvGetCore(), 0);
+}
+
 // The starts of the table of kinds, and what they leave running.
 TEST_P(ScreenTransitionTest, StartsThatAreRefusedOrDoNothing) {
   EXPECT_EQ(KuvEffectEnableIs(), 1) << "on after start-up";
