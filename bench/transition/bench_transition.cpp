@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "kuv/core/system_core.h"
 #include "kuv/image/image.h"
 #include "kuv/include/kuv.h"
-#include "kuv/core/system_core.h"
 #include "kuv/render/device.h"
 #include "kuv/render/gl/gl_device.h"
 #include "kuv/render/render_list.h"
@@ -29,7 +29,7 @@ constexpr int kW = 1280, kH = 720;
 struct Blit {
   int w, h, x, y;
 };
-const Blit kScene[] = {{1280, 720, 0, 0},  {600, 700, 0, 20},   {600, 700, 230, 20},
+const Blit kScene[] = {{1280, 720, 0, 0},   {600, 700, 0, 20},   {600, 700, 230, 20},
                        {600, 700, 460, 20}, {600, 700, 680, 20}, {1200, 250, 40, 460}};
 
 enum Mode { kScreenFade = 1, kMaskWipe = 2, kSpriteFade = 3 };

@@ -148,12 +148,18 @@ void TransitionDrawCapture(TransitionState& t, const int32_t rect[4], int x, int
 
 TransitionFunc TransitionCallbackFor(int kind) {
   switch (kind) {
-    case 1: return TransitionCrossfade;
-    case 2: return TransitionBlurFade;
-    case 3: return TransitionBoxIn;
-    case 5: return TransitionWhiteOut;
-    case 6: return TransitionMosaic;
-    default: return kind >= 10 && kind <= 99 ? TransitionMask : nullptr;
+    case 1:
+      return TransitionCrossfade;
+    case 2:
+      return TransitionBlurFade;
+    case 3:
+      return TransitionBoxIn;
+    case 5:
+      return TransitionWhiteOut;
+    case 6:
+      return TransitionMosaic;
+    default:
+      return kind >= 10 && kind <= 99 ? TransitionMask : nullptr;
   }
 }
 

@@ -193,8 +193,8 @@ extern "C" int KuvSpriteReleaseTransitionHandle(KuvHandle handle) {
   return 1;
 }
 
-extern "C" int KuvSpriteSetTransition(KuvHandle list, KuvHandle incoming, KuvHandle outgoing, int kind,
-                                      uint32_t start, uint32_t duration, KuvHandle handle) {
+extern "C" int KuvSpriteSetTransition(KuvHandle list, KuvHandle incoming, KuvHandle outgoing, int kind, uint32_t start,
+                                      uint32_t duration, KuvHandle handle) {
   TransitionRecord* r = kuv::Find(handle);
   if (!r) {
     host::SetLastError(host::kErrorInvalidHandle);

@@ -123,7 +123,8 @@ bool LoadMask(int number, int width, int height, std::vector<uint32_t>* out) {
 const std::array<float, 512>& MosaicSineTable() {
   static const std::array<float, 512> table = [] {
     std::array<float, 512> v{};
-    for (int i = 0; i < 512; ++i) v[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / 512.0));
+    for (int i = 0; i < 512; ++i)
+      v[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / 512.0));
     v[256] = 0.000001f;
     return v;
   }();
@@ -202,7 +203,8 @@ int TransitionMosaic(TransitionState& t) {
   TransitionDrawCapture(t, rect, 0, 0, t.colour | 0xFF000000u);
   {
     CaptureLock c(t);
-    if (c.px && t.saved.size() == static_cast<size_t>(c.pitch) * c.rows) std::copy(t.saved.begin(), t.saved.end(), c.px);
+    if (c.px && t.saved.size() == static_cast<size_t>(c.pitch) * c.rows)
+      std::copy(t.saved.begin(), t.saved.end(), c.px);
   }
   if (!p.done) return 0;
   KuvMemoryFree(t.switchFlag);

@@ -162,7 +162,7 @@ TEST_P(ScreenTransitionTest, TheCaptureTakesPowerOfTwoSidesWithTheGpuDevicesFlag
   EXPECT_EQ(Core()->transition.height, 720);
   if (!Gpu()) return;
   ops_->setPow(KuvGetCore(), 1);
-  Frame();  // the device makes its targets again
+  Frame();                                // the device makes its targets again
   ASSERT_EQ(KuvEffectEx(4, 0, 0, 0), 1);  // ends in the next frame, which sets the size
   Frame();
   EXPECT_EQ(Core()->transition.width, 2048);
