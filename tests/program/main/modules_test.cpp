@@ -91,10 +91,10 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
     EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
-    EXPECT_EQ(hooks.text.flags(nullptr), 0u);
+    hooks.platform.endUpdate();
   }
   EXPECT_EQ(kuv.TraceTexts(0),
-            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "AdvTextFlags : not built"}));
+            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEndUpdate : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
   hooks.history.jumpLabel = [](GameContext*) { return 40u; };
