@@ -5,6 +5,7 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/hooks/graphic_hooks.h"
+#include "program/kuvapi/kuv_api.h"
 #include "program/message/install/message_module.h"
 
 // The command groups, one file each in their subsystem's commands/ folder.
@@ -74,6 +75,9 @@ void InstallHooks(EngineHooks& hooks) {
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
   AdvMessageHooksInstall(hooks);
+  // The scheduler holds the script while a screen transition runs.
+  hooks.platform.effectIs = [] { return Kuv().KuvEffectIs(); };
+  hooks.platform.effectEnableIs = [] { return Kuv().KuvEffectEnableIs(); };
 }
 
 // The snapshot's blocks: the engine's own, then each module's routines in

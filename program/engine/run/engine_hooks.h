@@ -20,8 +20,9 @@ struct GraphicObject;
 // HOOK(entry, return type, (parameters), "name traced while not built",
 //      answer while not built)
 
-// Platform families not built yet: the debug windows' redraw freeze and the
-// screen transitions (a transition runs; transitions are switched on).
+// Platform calls: the debug windows' redraw freeze (not built yet) and the
+// screen transitions (a transition runs; transitions are switched on),
+// which start-up points at the platform's exports.
 #define ADV_PLATFORM_HOOKS(HOOK)                  \
   HOOK(endUpdate, void, (), "KuvEndUpdate", 0)    \
   HOOK(effectIs, int, (), "KuvEffectIs", 0)       \

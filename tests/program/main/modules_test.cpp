@@ -36,8 +36,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "graphic.followersClear",
     "graphic.followersUpdate",
     "history.jumpLabel",
-    "platform.effectEnableIs",
-    "platform.effectIs",
     "platform.endUpdate",
     "playerName.beep",
     "playerName.close",
@@ -135,10 +133,10 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
     EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
-    EXPECT_EQ(hooks.platform.effectEnableIs(), 1) << "effects count as switched on";
+    hooks.platform.endUpdate();
   }
   EXPECT_EQ(kuv.TraceTexts(0),
-            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEffectEnableIs : not built"}));
+            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEndUpdate : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
   hooks.history.jumpLabel = [](GameContext*) { return 40u; };
