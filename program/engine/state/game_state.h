@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "kuv/include/kuv.h"
+#include "program/message/sound/sound_state.h"
 
 // ---------------------------------------------------------------------------
 // Limits of the script's data areas.
@@ -58,9 +59,6 @@ struct ButtonSystem : ReservedBlock<16 + 16 * 5632> {};
 struct SystemButtonTable : ReservedBlock<32 * 16> {};
 // Flags, count, 128 backlog entries of 492 bytes and the page fields.
 struct HistoryBlock : ReservedBlock<63488> {};
-// Channels, voice slots, settings; the byte offsets 2584, 6528 and 6704 that
-// other modules name lie inside it.
-struct SoundState : ReservedBlock<7168> {};
 struct SelectState : ReservedBlock<8192> {};
 // ---------------------------------------------------------------------------
 // Layers: 128 records and, right after them, 8 face slots. A record names its
