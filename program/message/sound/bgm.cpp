@@ -248,10 +248,10 @@ void AdvBgmLoad(GameContext* ctx, host::ByteCursor& c) {
   }
   if (AdvHistoryLoadFlag()) return;
   for (const BgmChannel& r : ctx->sound.bgmChannels) {
-    if (r.flags & kBgmLoadedOnly) continue;
+    if (!r.handle || (r.flags & kBgmLoadedOnly)) continue;
     Kuv().KuvSoundPlayFade(r.handle, 1, 3000);
     // Saved paused: it stays paused, so that bgm_pause 0 resumes it.
-    if (r.handle && (r.flags & kBgmPaused)) Kuv().KuvSoundPause(r.handle, 1, 0);
+    if (r.flags & kBgmPaused) Kuv().KuvSoundPause(r.handle, 1, 0);
   }
 }
 
