@@ -12,6 +12,7 @@
 #include "program/engine/state/script_vars.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/command_table.h"
+#include "program/engine/vm/return_list.h"
 #include "program/main/modules.h"
 #include "tests/support/engine_fixture.h"
 
@@ -42,6 +43,7 @@ struct SoundWorld {
       kuv.AddSound(name);
   }
   ~SoundWorld() {
+    AdvTaggedListFreeAll(ctx);
     kuv.table.KuvListRelease(ctx->taggedList);
     AdvStartupSettingsReset();
   }
