@@ -54,9 +54,7 @@ SoundSettingsBlock AdvSoundSettingsGet(const GameContext* ctx) {
   return block;
 }
 
-void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block) {
-  CopyWords<true>(block, ctx->sound);
-}
+void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block) { CopyWords<true>(block, ctx->sound); }
 
 namespace {
 void VoiceCharLayout(host::ByteCursor& c, VoiceCharEntry& e) {
@@ -73,8 +71,8 @@ void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b) {
   host::Field(c, b.systemVoiceVolume);
   for (int32_t* w : {&b.masterOn, &b.bgmOn, &b.bgvOn, &b.voiceOn}) host::Field(c, *w);
   host::Field(c, b.seOn);
-  for (int32_t* w : {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut,
-                     &b.charVolumeOn})
+  for (int32_t* w :
+       {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut, &b.charVolumeOn})
     host::Field(c, *w);
   host::Field(c, b.chars, VoiceCharLayout);
   host::Field(c, b.defaultChar, VoiceCharLayout);
@@ -92,8 +90,12 @@ void AdvSoundSettingsDefault(GameContext* ctx) {
   for (int32_t& on : s.seOn) on = 1;
   Kuv().KuvSoundSetPrimaryVolume(5000);
   for (int type : {1, 3, 5, 4, 6, 7}) {
-    int volume = type == 1 ? s.voiceVolume : type == 3 ? s.bgmVolume : type == 7 ? s.systemVoiceVolume
-               : s.seVolume[type == 5 ? 0 : type == 4 ? 1 : 2];
+    int volume = type == 1   ? s.voiceVolume
+                 : type == 3 ? s.bgmVolume
+                 : type == 7 ? s.systemVoiceVolume
+                             : s.seVolume[type == 5   ? 0
+                                          : type == 4 ? 1
+                                                      : 2];
     Kuv().KuvSoundSetVolume(volume, type);
   }
 }
@@ -103,7 +105,8 @@ void AdvSoundSettingsApply(const GameContext* ctx) {
   Kuv().KuvSoundSetPrimaryVolume(AdvSoundTypeVolume(s.masterVolume, s.masterOn));
   Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.bgmVolume, s.bgmOn), 3);
   Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.voiceVolume, s.voiceOn), 1);
-  for (int kind : {1, 2, 0}) Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.seVolume[kind], s.seOn[kind]), kSeKindType[kind]);
+  for (int kind : {1, 2, 0})
+    Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.seVolume[kind], s.seOn[kind]), kSeKindType[kind]);
   Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.systemVoiceVolume, s.systemVoiceOn), 7);
   // A saved BGV mute or level; the untouched default keeps the full level.
   if (s.bgvOn == 0 || s.bgvVolume != 0) Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.bgvVolume, s.bgvOn), 2);

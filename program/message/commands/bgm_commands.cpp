@@ -245,10 +245,18 @@ bool ChannelHandle(const GameContext* ctx, int32_t type, int32_t channel, SoundH
     return false;
   }
   switch (type) {
-    case 1: *handle = s.voiceSlots[channel].handle; break;
-    case 2: *handle = s.bgvChannels[channel].handle; break;
-    case 3: *handle = s.bgmChannels[channel].handle; break;
-    default: *handle = s.seChannels[channel].handle; break;
+    case 1:
+      *handle = s.voiceSlots[channel].handle;
+      break;
+    case 2:
+      *handle = s.bgvChannels[channel].handle;
+      break;
+    case 3:
+      *handle = s.bgmChannels[channel].handle;
+      break;
+    default:
+      *handle = s.seChannels[channel].handle;
+      break;
   }
   return true;
 }
@@ -265,8 +273,10 @@ int SoundChToKuvCh(GameContext* ctx) {
   bool over = false;
   if (!ChannelHandle(ctx, type, channel, &h, &over)) {
     AdvSetResult(ctx, -1);
-    if (over) CommandTraceTo(0, "error sound_ch_to_kuv_ch over ch, type=%d, ch=%d", type, channel);
-    else CommandTrace("[%d] sound_ch_to_kuv_ch type=%d, ch=%d", -1, type, channel);
+    if (over)
+      CommandTraceTo(0, "error sound_ch_to_kuv_ch over ch, type=%d, ch=%d", type, channel);
+    else
+      CommandTrace("[%d] sound_ch_to_kuv_ch type=%d, ch=%d", -1, type, channel);
     return 1;
   }
   const bool held = h >= 0x10000000u;

@@ -5,8 +5,8 @@
 
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/save/snapshot.h"
-#include "program/message/sound/sound_loader.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/sound/sound_loader.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ int32_t AddVolume(int32_t volume, int32_t delta) {
   return int32_t(std::clamp<int64_t>(int64_t(volume) + delta, INT32_MIN, INT32_MAX));
 }
 
-void Load(GameContext* ctx, BgmChannel& r, const char* name) { r.handle = AdvSoundLoad(ctx, name, 3, 0.0f, &r.loopInfo); }
+void Load(GameContext* ctx, BgmChannel& r, const char* name) {
+  r.handle = AdvSoundLoad(ctx, name, 3, 0.0f, &r.loopInfo);
+}
 
 // Stops one record's sound: a fade-out unless one runs already, which only a
 // time of 0 cuts short.
@@ -162,9 +164,7 @@ void AdvBgmVolumeRamp(GameContext* ctx, int32_t channel) {
   Kuv().KuvSoundSetVolumeChannel(r.handle, AdvSoundChannelVolume(int64_t(r.volume) + RampProgress(r, elapsed)));
 }
 
-void AdvBgmTypeVolumeApply(const GameContext* ctx) {
-  AdvSoundTypeVolumeSet(3, ctx->sound.bgmVolume, ctx->sound.bgmOn);
-}
+void AdvBgmTypeVolumeApply(const GameContext* ctx) { AdvSoundTypeVolumeSet(3, ctx->sound.bgmVolume, ctx->sound.bgmOn); }
 
 void AdvBgmAutoVolumeApply(GameContext* ctx, bool lowered) {
   const SoundState& s = ctx->sound;

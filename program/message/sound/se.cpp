@@ -7,8 +7,8 @@
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/vm/vm.h"
-#include "program/message/sound/sound_loader.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/sound/sound_loader.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // BGM channels: starts and fades, cross-fades, ramps, the per-frame step
 // and the snapshot block.
-#include "program/engine/save/snapshot.h"
 #include "program/message/sound/bgm.h"
+#include "program/engine/save/snapshot.h"
 #include "tests/program/message/sound/sound_fixture.h"
 
 namespace {
@@ -107,10 +107,13 @@ TEST(Bgm, RampFoldsItsProgressAndStopsAtTheTarget) {
 
 TEST(Bgm, ChannelsOutsideTheirTableAreRefusedBeforeARecordIsTouched) {
   SoundWorld w;
-  const std::pair<uint32_t, std::vector<int32_t>> cases[] = {
-      {CMD_bgm_set_volume_users, {2, 50, 100}}, {CMD_get_bgm_filename, {-1}}, {CMD_bgm_pause, {2, 1, 0}},
-      {CMD_bgm_stop, {-2, 0}},                  {CMD_bgm_play, {2, 0, 0, 0, 0, 0, 0}}, {CMD_bgm_load, {-1, 0, 0, 0, 0}},
-      {CMD_bgm_play2, {2, 1, 0}}};
+  const std::pair<uint32_t, std::vector<int32_t>> cases[] = {{CMD_bgm_set_volume_users, {2, 50, 100}},
+                                                             {CMD_get_bgm_filename, {-1}},
+                                                             {CMD_bgm_pause, {2, 1, 0}},
+                                                             {CMD_bgm_stop, {-2, 0}},
+                                                             {CMD_bgm_play, {2, 0, 0, 0, 0, 0, 0}},
+                                                             {CMD_bgm_load, {-1, 0, 0, 0, 0}},
+                                                             {CMD_bgm_play2, {2, 1, 0}}};
   const SoundState before = w.sound();
   for (const auto& [code, args] : cases) {
     w.kuv.traces.clear();
@@ -199,10 +202,10 @@ TEST(Bgm, ChannelQueriesOfEveryFamily) {
   SoundWorld w;
   w.sound().seChannels[3].handle = 0x50000007u;
   const std::tuple<uint32_t, int32_t, int32_t, int32_t> cases[] = {
-      {CMD_sound_ch_to_kuv_ch, 4, 3, 7},           {CMD_sound_ch_to_kuv_ch, 4, 2, -1},
-      {CMD_sound_ch_to_kuv_ch, 4, 16, -1},         {CMD_sound_ch_to_kuv_ch, 4, -1, 0},
-      {CMD_sound_ch_to_kuv_ch, 9, 0, -1},          {CMD_sound_ch_to_kuv_ch_ex, 4, 3, 0x50000007},
-      {CMD_sound_ch_to_kuv_ch_ex, 1, 9, -1},       {CMD_sound_ch_to_kuv_ch_ex, 3, 1, 0}};
+      {CMD_sound_ch_to_kuv_ch, 4, 3, 7},     {CMD_sound_ch_to_kuv_ch, 4, 2, -1},
+      {CMD_sound_ch_to_kuv_ch, 4, 16, -1},   {CMD_sound_ch_to_kuv_ch, 4, -1, 0},
+      {CMD_sound_ch_to_kuv_ch, 9, 0, -1},    {CMD_sound_ch_to_kuv_ch_ex, 4, 3, 0x50000007},
+      {CMD_sound_ch_to_kuv_ch_ex, 1, 9, -1}, {CMD_sound_ch_to_kuv_ch_ex, 3, 1, 0}};
   for (auto [code, type, channel, result] : cases) {
     EXPECT_EQ(w.Run(code, {type, channel}), 1);
     EXPECT_EQ(w.Result(), result) << type << " " << channel;

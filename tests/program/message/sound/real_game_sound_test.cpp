@@ -3,17 +3,22 @@
 // and the master volume kept in system.dat. And the command groups.
 #include <cmath>
 
-#include "tests/support/game_folder.h"
 #include "program/engine/vm/command_table.h"
 #include "program/main/modules.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
 std::string Wav(double frequency, double seconds) {
   const uint32_t frames = uint32_t(44100 * seconds), bytes = frames * 4;
   std::string w = "RIFF    WAVEfmt ";
-  auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i))); };
-  auto le16 = [&](uint16_t v) { w.push_back(char(v)); w.push_back(char(v >> 8)); };
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(char(v >> (8 * i)));
+  };
+  auto le16 = [&](uint16_t v) {
+    w.push_back(char(v));
+    w.push_back(char(v >> 8));
+  };
   host::StoreLe32(w.data() + 4, 36 + bytes);
   le32(16);
   le16(1);

@@ -196,7 +196,7 @@ TEST(Se, BlockBytesAreFixedAndReadBack) {
   ASSERT_EQ(kSeBlockBytes, 1396u);
   std::string expected(1396, '\0');
   auto put = [&](size_t at, uint32_t v) { host::StoreLe32(expected.data() + at, v); };
-  put(0, 0);  // the pending pan went to the play with flag 0x20
+  put(0, 0);        // the pending pan went to the play with flag 0x20
   put(4 + 44, 1);   // seInfo[1].used
   put(4 + 48, 2);   // enable
   put(4 + 52, 70);  // volume

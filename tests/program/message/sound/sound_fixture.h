@@ -32,8 +32,9 @@ struct SoundWorld {
     AdvModulesInstall();
     AdvStartupSettings().screenWidth = 1280;
     // Record 0 is no sound's: a name operand of 0 means none.
-    image = BuildInto(folder.path(), ".file AAAA\n.file BGM_A\n.file BGM_B\n.file SE_A\n.file SE_B\n.file SE_LOOP\n"
-                                     ".file SE_\n.file NONE\nnop\nnop\nend\n");
+    image = BuildInto(folder.path(),
+                      ".file AAAA\n.file BGM_A\n.file BGM_B\n.file SE_A\n.file SE_B\n.file SE_LOOP\n"
+                      ".file SE_\n.file NONE\nnop\nnop\nend\n");
     kuv.ServeFilesFrom(folder.path());
     EXPECT_EQ(AdvScriptLoad(ctx), 1);
     ctx->taggedList = kuv.table.KuvListCreate();

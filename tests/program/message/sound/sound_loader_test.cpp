@@ -1,7 +1,7 @@
 // The loader, the pan mappings and the persistent sound settings.
+#include "program/message/sound/sound_loader.h"
 #include "program/engine/system/sound_settings.h"
 #include "program/message/sound/bgm.h"
-#include "program/message/sound/sound_loader.h"
 #include "tests/program/message/sound/sound_fixture.h"
 
 namespace {
@@ -10,8 +10,8 @@ TEST(SoundLoader, TriesOggThenWavAndTracesAMissingSoundUnlessItIsAVoice) {
   SoundWorld w;
   SoundHandle h = AdvSoundLoad(w.ctx, "SE_A", 5, 0.0f, nullptr);
   EXPECT_EQ(h, 0x50000000u);
-  EXPECT_EQ(w.kuv.SoundCalls("KuvSoundLoad "),
-            (std::vector<std::string>{"KuvSoundLoad SE_A.ogg 5 - -> 00000000", "KuvSoundLoad SE_A.wav 5 - -> 50000000"}));
+  EXPECT_EQ(w.kuv.SoundCalls("KuvSoundLoad "), (std::vector<std::string>{"KuvSoundLoad SE_A.ogg 5 - -> 00000000",
+                                                                         "KuvSoundLoad SE_A.wav 5 - -> 50000000"}));
   EXPECT_EQ(AdvSoundLoad(w.ctx, "NONE", 3, 0.0f, nullptr), 0u);
   EXPECT_TRUE(w.Traced(0, "sound load error [NONE]"));
   w.kuv.traces.clear();
