@@ -13,7 +13,7 @@ void AdvBgmChannelCheck(GameContext* ctx);
 
 // bgm_play on channel -1, 0 or 1 (the caller has checked it): the channel
 // used, and in *fadeUsed the fade time as used. -1 moves the music of channel 0 to channel 1 when a platform
-// channel is free for the new piece, so that the two can cross-fade.
+// channel is free for the new music, so that the two can cross-fade.
 int32_t AdvBgmPlay(GameContext* ctx, int32_t channel, uint32_t name, uint32_t flags, int32_t fade, int32_t start,
                    int32_t loop, int32_t end, int32_t* fadeUsed);
 // bgm_load on channel 0 or 1: loaded, started by AdvBgmPlay2.

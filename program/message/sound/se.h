@@ -41,8 +41,8 @@ void AdvSeUpdate(GameContext* ctx);
 void AdvSeReleaseAll(GameContext* ctx);
 
 // The snapshot block: u32 sePendingPan, the 4 SE-info entries (176 bytes),
-// the 16 channel extras (192), the 16 channel records (1024), each piece
-// written on its own. AdvSeLoad reads the four pieces back and reloads the
+// the 16 channel extras (192), the 16 channel records (1024), each block
+// written on its own. AdvSeLoad reads all four back and reloads the
 // looping sounds (restarted with a 2000 ms fade-in) and the se_load sounds
 // (silent).
 void AdvSePendingPanSave(GameContext* ctx, host::ByteCursor& c);

@@ -30,7 +30,7 @@ void AdvSoundHooksInstall(EngineHooks& hooks) {
   hooks.sound.bgmRelease = AdvBgmRelease;
 }
 
-// The SE block is written in four pieces and read back by one routine, which
+// The SE state is written as four blocks and read back by one routine, which
 // reloads the channels once everything is in.
 void AdvSoundSnapshotBlocksRegister() {
   AdvSnapshotBlockRegister(kBlockBgm, {AdvBgmSave, AdvBgmLoad, AdvBgmCheck});

@@ -36,7 +36,7 @@ TEST(Bgm, PlayFadesInOverFourTimesTheTimeWithTheFadeFlagAndASixteenthWhileSkippi
   EXPECT_EQ(w.kuv.soundLog.back().substr(w.kuv.soundLog.back().size() - 6), " 1 400");
 }
 
-TEST(Bgm, CrossFadeMovesTheOldPieceToChannelOneAndTheSnapshotHoldsOnlyTheNewOne) {
+TEST(Bgm, CrossFadeMovesTheOldMusicToChannelOneAndTheSnapshotHoldsOnlyTheNewOne) {
   SoundWorld w;
   ASSERT_EQ(w.Run(CMD_bgm_play, {-1, int32_t(w.File("BGM_A")), 1, 0, 0, 0, 0}), 1);
   const SoundHandle first = w.sound().bgmChannels[0].handle;
@@ -54,7 +54,7 @@ TEST(Bgm, CrossFadeMovesTheOldPieceToChannelOneAndTheSnapshotHoldsOnlyTheNewOne)
   ASSERT_EQ(block.size(), kBgmBlockBytes);
   EXPECT_EQ(Le32(block, 4), w.File("BGM_B"));
   EXPECT_EQ(block.substr(92), std::string(92, '\0'));
-  // The old piece fades out and the per-frame step lets it go.
+  // The old music fades out and the per-frame step lets it go.
   w.kuv.now += 2000;
   AdvBgmUpdate(w.ctx);
   EXPECT_EQ(w.sound().bgmChannels[1].handle, 0u);
@@ -131,7 +131,7 @@ TEST(Bgm, LoadThenPlay2AndPauseOnChannelMinusOne) {
   EXPECT_EQ(r.flags, kBgmLoadedOnly);
   EXPECT_EQ(r.loopInfo.use, 1);
   EXPECT_TRUE(w.Logged("KuvSoundLoad BGM_A.ogg 3 loop -> 20000000"));
-  // The per-frame step leaves a loaded piece alone.
+  // The per-frame step leaves loaded music alone.
   AdvBgmUpdate(w.ctx);
   EXPECT_EQ(r.handle, 0x20000000u);
   ASSERT_EQ(w.Run(CMD_bgm_play2, {1, 5, 100}), 1);
