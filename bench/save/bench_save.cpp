@@ -56,13 +56,8 @@ struct Scene {
     Stand<kLayers, sizeof(GameContext::layers)>(kBlockGraphic);
     Stand<kEffects, sizeof(ScreenEffectState)>(kBlockEffect);
     Stand<kActions, 4096>(kBlockFx);
-    Stand<kSound, 2 * 92>(kBlockBgm);
-    Stand<kSound + 24, 4>(kBlockSoundWord);
-    Stand<kSound + 6528, 176>(kBlockSoundSettings);
-    Stand<kSound + 6704, 192>(kBlockSoundSettings2);
-    Stand<kSound + 3300, 16 * 64>(kBlockSeChannels);
-    Stand<kSound + 2584, 640>(kBlockVoice);
-    Stand<kSound + 4400, 8 * 92>(kBlockBgv);
+    Stand<kSound + offsetof(SoundState, autoPanTable), 640>(kBlockVoice);
+    Stand<kSound + offsetof(SoundState, bgvChannels), 8 * 92>(kBlockBgv);
     Stand<kHistory, 4 + 62976>(kBlockHistory);
     Stand<kText, sizeof(TextWindow)>(kBlockText);
     Stand<kActions + 8192, 65536>(kBlockActions);

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 // The default entries ignore their arguments.
@@ -589,4 +590,415 @@ void FakeKuv::ServeRandom(std::vector<int> sequence) {
   randomSequence = std::move(sequence);
   randomNext = 0;
   table.KuvRandomEx = &Serve_KuvRandomEx;
+}
+
+// ---------------------------------------------------------------------------
+// Sound channels by bank.
+namespace {
+
+using Channel = FakeKuv::SoundChannel;
+
+constexpr int kBankSizes[8] = {0, 2, 2, 16, 16, 64, 16, 8};
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+void SoundLogLine(const std::string& line) {
+  Record(line.substr(0, line.find(' ')).c_str());
+  if (g_current) g_current->soundLog.push_back(line);
+}
+
+uint32_t Now() { return g_current ? g_current->now : 0; }
+
+bool IsMusic(int kind) { return kind == 2; }
+
+// A sound's state at the fake clock: a fade that has run its time ends (a
+// fade-out stops the sound), a sound that does not loop ends after its length.
+void Tick(Channel& c, int kind) {
+  if (!c.playing || c.paused) return;
+  const uint32_t now = Now();
+  auto stop = [&] {
+    c.playing = false;
+    c.fadeState = 0;
+    c.status = 5;
+    if (IsMusic(kind)) c.loaded = c.reserved = false;  // a stopped stream closes its source
+  };
+  if (c.fadeState == 1 && now - c.fadeStart >= c.fadeMs) c.fadeState = 0;
+  if (c.fadeState == 2 && now - c.fadeStart >= c.fadeMs) return stop();
+  if (!c.loop && g_current) {
+    auto it = g_current->soundLengthMs.find(Upper(c.name));
+    if (it != g_current->soundLengthMs.end() && it->second > 0 && now - c.playStart >= it->second) stop();
+  }
+}
+
+std::vector<Channel>& Bank(int kind) {
+  std::vector<Channel>& bank = g_current->soundBanks[kind];
+  if (bank.size() != size_t(kBankSizes[kind])) bank.resize(size_t(kBankSizes[kind]));
+  return bank;
+}
+
+Channel* Slot(SoundHandle h, int* kindOut = nullptr) {
+  if (!g_current || !h) return nullptr;
+  const int kind = int(h >> 28), index = int(h & 0x0FFFFFFF);
+  if (kind < 1 || kind > 7 || index >= kBankSizes[kind]) return nullptr;
+  Channel& c = Bank(kind)[size_t(index)];
+  Tick(c, kind);
+  if (kindOut) *kindOut = kind;
+  return &c;
+}
+
+int KindOfType(int type) {
+  switch (type) {
+    case 2: return 7;
+    case 3: return 2;
+    case 4: case 5: case 6: return type;
+    default: return 3;
+  }
+}
+
+std::string Hex(SoundHandle h) { return host::Format("%08X", h); }
+
+SoundWaveFormat FormatOf(const std::string& name) {
+  if (g_current) {
+    auto it = g_current->soundFormats.find(Upper(name));
+    if (it != g_current->soundFormats.end()) return it->second;
+  }
+  return SoundWaveFormat{1, 2, 44100, 44100 * 4, 4, 16, 0};
+}
+
+SoundHandle LoadInto(const char* name, int type, const SoundLoopRecord* loop, float gain) {
+  if (!g_current || !name) return 0;
+  const int kind = KindOfType(type);
+  std::vector<Channel>& bank = Bank(kind);
+  for (size_t i = 0; i < bank.size(); ++i) {
+    Channel& c = bank[i];
+    Tick(c, kind);
+    if (c.loaded || c.reserved) continue;
+    if (!g_current->soundFiles.count(Upper(name))) return 0;
+    c = Channel{};
+    c.loaded = true;
+    c.type = type;
+    c.name = name;
+    c.gain = gain;
+    c.status = 0;
+    c.frequency = int(FormatOf(name).samplesPerSec);
+    if (loop) c.loopRecord = *loop;
+    return SoundHandle(i) | SoundHandle(kind) << 28;
+  }
+  g_current->errorLog.push_back(host::Format("[%d] channel all use", kBankSizes[kind]));
+  return 0;
+}
+
+SoundHandle Serve_KuvSoundLoad(const char* name, int type, const SoundLoopRecord* loop) {
+  SoundHandle h = LoadInto(name, type, loop, 0.0f);
+  SoundLogLine(host::Format("KuvSoundLoad %s %d %s -> %s", name ? name : "", type, loop ? "loop" : "-", Hex(h).c_str()));
+  return h;
+}
+
+SoundHandle Serve_KuvSoundLoadEx(const char* name, int type, const SoundLoopRecord* loop, float gain) {
+  SoundHandle h = type == 4 ? LoadInto(name, type, loop, gain) : 0;
+  SoundLogLine(host::Format("KuvSoundLoadEx %s %d %g -> %s", name ? name : "", type, gain, Hex(h).c_str()));
+  return h;
+}
+
+SoundHandle Serve_KuvSoundLoadSetReserved(int, int type) {
+  SoundHandle h = 0;
+  if (type == 3 && g_current) {
+    std::vector<Channel>& bank = Bank(2);
+    for (size_t i = 0; i < bank.size() && !h; ++i)
+      if (!bank[i].loaded && !bank[i].reserved) {
+        bank[i].reserved = true;
+        h = SoundHandle(i) | 2u << 28;
+      }
+    if (!h) g_current->errorLog.push_back("[2] channel all use");
+  }
+  SoundLogLine(host::Format("KuvSoundLoadSetReserved %d -> %s", type, Hex(h).c_str()));
+  return h;
+}
+
+int Serve_KuvSoundSetReserved(int type, SoundHandle h, int value) {
+  SoundLogLine(host::Format("KuvSoundSetReserved %d %s %d", type, Hex(h).c_str(), value));
+  int kind = 0;
+  Channel* c = Slot(h, &kind);
+  if (type != 3 || !c || kind != 2) return 0;
+  c->reserved = value != 0;
+  return 1;
+}
+
+int Serve_KuvSoundRelease(SoundHandle h) {
+  SoundLogLine("KuvSoundRelease " + Hex(h));
+  Channel* c = Slot(h);
+  if (!c) return 0;
+  c->reserved = false;
+  if (!c->loaded) return 0;
+  *c = Channel{};
+  return 1;
+}
+
+int Serve_KuvSoundReleaseEx(int type) {
+  SoundLogLine(host::Format("KuvSoundReleaseEx %d", type));
+  if (!g_current) return 0;
+  const int kind = type == 1 ? 3 : type == 2 ? 7 : type == 3 ? 2 : (type >= 4 && type <= 6) ? type : 1;
+  for (Channel& c : Bank(kind))
+    if (c.loaded || (kind == 2 && c.reserved)) c = Channel{};
+  return 1;
+}
+
+int StartPlay(SoundHandle h, int loop, int fadeMs, const char* call) {
+  SoundLogLine(fadeMs < 0 ? host::Format("%s %s %d", call, Hex(h).c_str(), loop)
+                          : host::Format("%s %s %d %d", call, Hex(h).c_str(), loop, fadeMs));
+  Channel* c = Slot(h);
+  if (!c || !c->loaded) return 0;
+  c->playing = true;
+  c->paused = false;
+  c->loop = loop;
+  c->playStart = Now();
+  c->fadeState = fadeMs > 0 ? 1 : 0;
+  c->fadeStart = Now();
+  c->fadeMs = fadeMs > 0 ? uint32_t(fadeMs) : 0;
+  c->status = fadeMs < 0 ? 2 : 6;
+  return 1;
+}
+
+int Serve_KuvSoundPlay(SoundHandle h, int loop) { return StartPlay(h, loop, -1, "KuvSoundPlay"); }
+int Serve_KuvSoundPlayFade(SoundHandle h, int loop, int ms) {
+  return StartPlay(h, loop, ms < 0 ? 0 : ms, "KuvSoundPlayFade");
+}
+
+void StopNow(Channel& c, int kind) {
+  c.playing = false;
+  c.fadeState = 0;
+  c.status = 3;
+  if (IsMusic(kind)) c.loaded = c.reserved = false;
+}
+
+int Serve_KuvSoundStop(SoundHandle h) {
+  SoundLogLine("KuvSoundStop " + Hex(h));
+  int kind = 0;
+  Channel* c = Slot(h, &kind);
+  if (!c || !c->loaded || !c->playing) return 0;
+  StopNow(*c, kind);
+  return 1;
+}
+
+int Serve_KuvSoundStopFade(SoundHandle h, int ms) {
+  SoundLogLine(host::Format("KuvSoundStopFade %s %d", Hex(h).c_str(), ms));
+  int kind = 0;
+  Channel* c = Slot(h, &kind);
+  if (!c || !c->loaded || !c->playing) return 0;
+  if (c->fadeState == 2 && ms != 0) return 1;
+  if (ms <= 0) {
+    StopNow(*c, kind);
+    return 1;
+  }
+  c->fadeState = 2;
+  c->fadeStart = Now();
+  c->fadeMs = uint32_t(ms);
+  c->status = 7;
+  return 1;
+}
+
+int Serve_KuvSoundPause(SoundHandle h, int pause, int ms) {
+  SoundLogLine(host::Format("KuvSoundPause %s %d %d", Hex(h).c_str(), pause, ms));
+  Channel* c = Slot(h);
+  if (!c || !c->loaded || !c->playing || c->paused == (pause != 0)) return 0;
+  c->paused = pause != 0;
+  c->status = pause ? 9 : 10;
+  return 1;
+}
+
+int Serve_KuvSoundPlayIs(SoundHandle h) {
+  Channel* c = Slot(h);
+  SoundLogLine("KuvSoundPlayIs " + Hex(h));
+  return c && c->loaded && c->playing ? 1 : 0;
+}
+
+int Serve_KuvSoundGetState(SoundHandle h) {
+  SoundLogLine("KuvSoundGetState " + Hex(h));
+  if (!h) return 0;
+  Channel* c = Slot(h);
+  if (!c || !c->loaded) return -1;
+  return c->fadeState;
+}
+
+int Serve_KuvSoundSetVolume(int volume, int type) {
+  SoundLogLine(host::Format("KuvSoundSetVolume %d %d", volume, type));
+  if (!g_current || type < 0 || type > 7) return 0;
+  g_current->typeVolumes[type] = std::clamp(volume, 0, 10000);
+  return 1;
+}
+
+int Serve_KuvSoundSetPrimaryVolume(int volume) {
+  SoundLogLine(host::Format("KuvSoundSetPrimaryVolume %d", volume));
+  if (g_current) g_current->primaryVolume = volume;
+  return 1;
+}
+
+int Serve_KuvSoundGetPrimaryVolume() { return g_current ? g_current->primaryVolume : 0; }
+
+int Serve_KuvSoundSetVolumeChannel(SoundHandle h, int volume) {
+  SoundLogLine(host::Format("KuvSoundSetVolumeChannel %s %d", Hex(h).c_str(), volume));
+  Channel* c = Slot(h);
+  if (!c || !c->loaded) return 0;
+  c->volume = volume;
+  return 1;
+}
+
+int Serve_KuvSoundGetVolumeChannel(SoundHandle h) {
+  if (!h) return 0;
+  Channel* c = Slot(h);
+  return c && c->loaded ? c->volume : -1;
+}
+
+int Serve_KuvSoundSetPanChannel(SoundHandle h, int pan) {
+  SoundLogLine(host::Format("KuvSoundSetPanChannel %s %d", Hex(h).c_str(), pan));
+  Channel* c = Slot(h);
+  if (!c || !c->loaded) return 0;
+  c->pan = pan;
+  return 1;
+}
+
+int Serve_KuvSoundSetFreq(SoundHandle h, int frequency) {
+  SoundLogLine(host::Format("KuvSoundSetFreq %s %d", Hex(h).c_str(), frequency));
+  Channel* c = Slot(h);
+  if (!c || !c->loaded) return 0;
+  c->frequency = frequency;
+  return 1;
+}
+
+int Serve_KuvSoundGetFreq(SoundHandle h) {
+  Channel* c = Slot(h);
+  return c && c->loaded ? c->frequency : -1;
+}
+
+int Serve_KuvGetSoundBufferFormat(SoundHandle h, SoundWaveFormat* out) {
+  Channel* c = Slot(h);
+  if (!c || !c->loaded || !out) return 0;
+  *out = FormatOf(c->name);
+  return 1;
+}
+
+int Serve_KuvSoundGetPlayCursorToBuffer(SoundHandle h, void* buffer, int bytes) {
+  Channel* c = Slot(h);
+  if (!c || !c->loaded || !buffer || bytes <= 0) return 0;
+  auto it = g_current->soundPcm.find(Upper(c->name));
+  if (it == g_current->soundPcm.end()) return 1;
+  std::memcpy(buffer, it->second.data(), std::min(size_t(bytes), it->second.size()));
+  return 1;
+}
+
+int Serve_KuvSoundGetChannelCount(int type) {
+  if (!g_current) return 0;
+  const int kind = type == 1 || type == 7 ? 3 : type == 2 ? 7 : type == 3 ? 2 : type >= 4 && type <= 6 ? type : 1;
+  int free = 0;
+  for (Channel& c : Bank(kind)) {
+    Tick(c, kind);
+    free += !c.loaded && !c.reserved;
+  }
+  return free;
+}
+
+int Param(Channel& c, int n) {
+  const uint32_t elapsed = Now() - c.playStart;
+  switch (n) {
+    case 0: return int(c.loopRecord.start);
+    case 1: return int(c.loopRecord.loopStart);
+    case 2: return int(c.loopRecord.end);
+    case 3: return c.playing ? int(uint64_t(elapsed) * 44100 * 4 / 1000) : 0;
+    case 5: return c.loaded && c.playing ? int(Now() - c.fadeStart) : -1;
+    case 7: return c.loaded;
+    case 8: return c.playing;
+    case 9: return c.loop;
+    case 12: return c.paused;
+    case 13: return c.status;
+    case 14: return c.type;
+    case 15: return c.fadeState;
+    case 16: return int(c.fadeMs);
+    case 17: return c.reserved;
+    case 18: return c.reserved || c.loaded || c.playing;
+    case 21: return c.volume;
+    default: return 0;
+  }
+}
+
+int Serve_KuvSoundGetStatus(int i) {
+  if (!g_current || i < 0 || i > 1) return 0;
+  return Slot(SoundHandle(i) | 2u << 28)->status;
+}
+
+int Serve_KuvSoundGetNowChannel() {
+  if (!g_current) return -1;
+  for (int i = 0; i < 2; ++i)
+    if (Slot(SoundHandle(i) | 2u << 28)->loaded) return i;
+  return -1;
+}
+
+int Serve_KuvSoundGetParam(int i, int n) {
+  if (!g_current || i < 0 || i > 1) return 0;
+  return Param(*Slot(SoundHandle(i) | 2u << 28), n);
+}
+
+int Serve_KuvSoundGetParamByType(int bank, int index, int n) {
+  static constexpr int kKinds[7] = {1, 3, 7, 2, 4, 5, 6};
+  if (!g_current || bank < 0 || bank > 6) return 0;
+  const int kind = kKinds[bank];
+  if (index < 0 || index >= kBankSizes[kind]) return 0;
+  return Param(*Slot(SoundHandle(index) | SoundHandle(kind) << 28), n);
+}
+
+}  // namespace
+
+void FakeKuv::ServeSound() {
+  for (int kind = 1; kind <= 7; ++kind) soundBanks[kind].assign(size_t(kBankSizes[kind]), SoundChannel{});
+  table.KuvSoundLoad = &Serve_KuvSoundLoad;
+  table.KuvSoundLoadEx = &Serve_KuvSoundLoadEx;
+  table.KuvSoundLoadSetReserved = &Serve_KuvSoundLoadSetReserved;
+  table.KuvSoundSetReserved = &Serve_KuvSoundSetReserved;
+  table.KuvSoundRelease = &Serve_KuvSoundRelease;
+  table.KuvSoundReleaseEx = &Serve_KuvSoundReleaseEx;
+  table.KuvSoundPlay = &Serve_KuvSoundPlay;
+  table.KuvSoundPlayFade = &Serve_KuvSoundPlayFade;
+  table.KuvSoundStop = &Serve_KuvSoundStop;
+  table.KuvSoundStopFade = &Serve_KuvSoundStopFade;
+  table.KuvSoundPause = &Serve_KuvSoundPause;
+  table.KuvSoundPlayIs = &Serve_KuvSoundPlayIs;
+  table.KuvSoundGetState = &Serve_KuvSoundGetState;
+  table.KuvSoundSetVolume = &Serve_KuvSoundSetVolume;
+  table.KuvSoundSetPrimaryVolume = &Serve_KuvSoundSetPrimaryVolume;
+  table.KuvSoundGetPrimaryVolume = &Serve_KuvSoundGetPrimaryVolume;
+  table.KuvSoundSetVolumeChannel = &Serve_KuvSoundSetVolumeChannel;
+  table.KuvSoundGetVolumeChannel = &Serve_KuvSoundGetVolumeChannel;
+  table.KuvSoundSetPanChannel = &Serve_KuvSoundSetPanChannel;
+  table.KuvSoundSetFreq = &Serve_KuvSoundSetFreq;
+  table.KuvSoundGetFreq = &Serve_KuvSoundGetFreq;
+  table.KuvGetSoundBufferFormat = &Serve_KuvGetSoundBufferFormat;
+  table.KuvSoundGetPlayCursorToBuffer = &Serve_KuvSoundGetPlayCursorToBuffer;
+  table.KuvSoundGetChannelCount = &Serve_KuvSoundGetChannelCount;
+  table.KuvSoundGetStatus = &Serve_KuvSoundGetStatus;
+  table.KuvSoundGetNowChannel = &Serve_KuvSoundGetNowChannel;
+  table.KuvSoundGetParam = &Serve_KuvSoundGetParam;
+  table.KuvSoundGetParamByType = &Serve_KuvSoundGetParamByType;
+}
+
+void FakeKuv::AddSound(const std::string& name, uint32_t lengthMs) {
+  soundFiles.insert(Upper(name));
+  if (lengthMs) soundLengthMs[Upper(name)] = lengthMs;
+}
+
+FakeKuv::SoundChannel* FakeKuv::SoundOf(SoundHandle h) {
+  FakeKuv* saved = g_current;
+  g_current = this;
+  SoundChannel* c = Slot(h);
+  g_current = saved;
+  return c;
+}
+
+std::vector<std::string> FakeKuv::SoundCalls(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& line : soundLog)
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
 }

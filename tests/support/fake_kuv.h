@@ -88,6 +88,43 @@ class FakeKuv {
   std::vector<int> randomSequence;
   size_t randomNext = 0;
 
+  // Sound channels by bank as the platform keeps them (handle = index |
+  // kind << 28; kinds 1-7 with 2, 2, 16, 16, 64, 16, 8 channels): loads of
+  // the names in soundFiles (any letter case), reserved music channels,
+  // play, fades, pause, volumes, pan, frequency, and the queries. A sound
+  // that does not loop stops soundLengthMs[name] ms after it started, on
+  // the fake clock (ServeClock's now; endless when no length is given); a
+  // fade-in ends, and a fade-out stops the sound, after its time. PCM bytes
+  // in soundPcm[name] are what KuvSoundGetPlayCursorToBuffer copies (from
+  // the start), with the format of soundFormats[name] (16-bit stereo
+  // 44,100 Hz unless given); these maps take upper-cased names with their
+  // extension. Every sound call is logged in soundLog with
+  // its arguments ("KuvSoundPlayFade 20000000 1 2000"; handles in hex).
+  struct SoundChannel {
+    bool loaded = false, reserved = false, playing = false, paused = false;
+    int loop = 0, type = 0, volume = 10000, pan = 0, frequency = 0, status = 5;
+    int fadeState = 0;  // 0 none, 1 in, 2 out
+    uint32_t fadeStart = 0, fadeMs = 0, playStart = 0;
+    float gain = 0.0f;
+    SoundLoopRecord loopRecord{};
+    std::string name;
+  };
+  void ServeSound();
+  std::map<int, std::vector<SoundChannel>> soundBanks;  // by kind
+  std::set<std::string> soundFiles;                     // upper-cased names with extension
+  std::map<std::string, uint32_t> soundLengthMs;
+  std::map<std::string, std::string> soundPcm;
+  std::map<std::string, SoundWaveFormat> soundFormats;
+  int primaryVolume = 10000;
+  int typeVolumes[8] = {10000, 10000, 10000, 10000, 0, 0, 0, 0};
+  std::vector<std::string> soundLog;
+  // Adds a file that loads (the name with its extension; any letter case).
+  void AddSound(const std::string& name, uint32_t lengthMs = 0);
+  // The channel of a handle, or null.
+  SoundChannel* SoundOf(SoundHandle h);
+  // The log lines that begin with prefix.
+  std::vector<std::string> SoundCalls(const std::string& prefix) const;
+
   // Trace texts of one window.
   std::vector<std::string> TraceTexts(int window) const;
   // The fake that is installed, for the table's functions.

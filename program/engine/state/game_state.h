@@ -15,6 +15,7 @@
 #include "program/message/history/history_block.h"
 #include "program/message/tips/tips_state.h"
 #include "program/message/window/text_window.h"
+#include "program/message/sound/sound_state.h"
 
 // ---------------------------------------------------------------------------
 // Limits of the script's data areas.
@@ -56,9 +57,6 @@ struct ReservedBlock {
 struct ButtonSystem : ReservedBlock<16 + 16 * 5632> {};
 // 32 system-button entries of 16 bytes.
 struct SystemButtonTable : ReservedBlock<32 * 16> {};
-// Channels, voice slots, settings; the byte offsets 2584, 6528 and 6704 that
-// other modules name lie inside it.
-struct SoundState : ReservedBlock<7168> {};
 struct SelectState : ReservedBlock<8192> {};
 // ---------------------------------------------------------------------------
 // Layers: 128 records and, right after them, 8 face slots. A record names its

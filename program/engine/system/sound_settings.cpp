@@ -1,39 +1,60 @@
 #include "program/engine/system/sound_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
+#include "program/kuvapi/kuv_api.h"
+
 namespace {
-
-void NoPrimary(int) {}
-void NoVolume(int, int) {}
-
-SoundVolumeHooks g_hooks{NoPrimary, NoVolume};
 
 // Platform sound types of the three SE kinds.
 constexpr int kSeKindType[3] = {5, 4, 6};
 
-// A volume times its factor. The words come from a file, so the product is
-// formed wide and held to the int range instead of overflowing.
-int Product(int32_t a, int32_t b) {
-  int64_t v = int64_t(a) * int64_t(b);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(v);
+// The words both ways between the stored block and the SoundState; the
+// stored order puts the BGV words before the voice words.
+template <bool kToState, typename Block, typename State>
+void CopyWords(Block& b, State& s) {
+  auto pair = [](auto& stored, auto& held) {
+    static_assert(sizeof stored == sizeof held);
+    if constexpr (kToState)
+      std::memcpy(&held, &stored, sizeof held);
+    else
+      std::memcpy(&stored, &held, sizeof stored);
+  };
+  pair(b.masterVolume, s.masterVolume);
+  pair(b.bgmVolume, s.bgmVolume);
+  pair(b.bgvVolume, s.bgvVolume);
+  pair(b.voiceVolume, s.voiceVolume);
+  pair(b.seVolume, s.seVolume);
+  pair(b.systemVoiceVolume, s.systemVoiceVolume);
+  pair(b.masterOn, s.masterOn);
+  pair(b.bgmOn, s.bgmOn);
+  pair(b.bgvOn, s.bgvOn);
+  pair(b.voiceOn, s.voiceOn);
+  pair(b.seOn, s.seOn);
+  pair(b.systemVoiceOn, s.systemVoiceOn);
+  pair(b.bgmAutoVolumeOn, s.bgmAutoVolumeOn);
+  pair(b.bgmAutoVolume, s.bgmAutoVolume);
+  pair(b.bgmAutoVolumeFactor, s.bgmAutoVolumeFactor);
+  pair(b.voiceCut, s.voiceCut);
+  pair(b.charVolumeOn, s.charVolumeOn);
+  for (int i = 0; i < kVoiceCharCount; ++i) pair(b.chars[i], s.charTable[i]);
+  pair(b.defaultChar, s.charTable[kVoiceCharCount]);
+  pair(b.autoPanOn, s.autoPanOn);
+  pair(b.panAmplitude, s.panAmplitude);
 }
 
 }  // namespace
 
 SoundSettingsBlock AdvSoundSettingsGet(const GameContext* ctx) {
-  SoundSettingsBlock block;
-  std::memcpy(&block, ctx->sound.bytes + kSoundSettingsOffset, sizeof block);
+  SoundSettingsBlock block{};
+  CopyWords<false>(block, ctx->sound);
   return block;
 }
 
-void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block) {
-  std::memcpy(ctx->sound.bytes + kSoundSettingsOffset, &block, sizeof block);
-}
+void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block) { CopyWords<true>(block, ctx->sound); }
 
 namespace {
 void VoiceCharLayout(host::ByteCursor& c, VoiceCharEntry& e) {
@@ -50,8 +71,8 @@ void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b) {
   host::Field(c, b.systemVoiceVolume);
   for (int32_t* w : {&b.masterOn, &b.bgmOn, &b.bgvOn, &b.voiceOn}) host::Field(c, *w);
   host::Field(c, b.seOn);
-  for (int32_t* w : {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut,
-                     &b.charVolumeOn})
+  for (int32_t* w :
+       {&b.systemVoiceOn, &b.bgmAutoVolumeOn, &b.bgmAutoVolume, &b.bgmAutoVolumeFactor, &b.voiceCut, &b.charVolumeOn})
     host::Field(c, *w);
   host::Field(c, b.chars, VoiceCharLayout);
   host::Field(c, b.defaultChar, VoiceCharLayout);
@@ -59,32 +80,34 @@ void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b) {
   host::Field(c, b.panAmplitude);
 }
 
-SoundVolumeHooks& AdvSoundVolumeHooks() { return g_hooks; }
-
-void AdvSoundVolumeHooksReset() { g_hooks = SoundVolumeHooks{NoPrimary, NoVolume}; }
+int AdvSoundTypeVolume(int32_t volume, int32_t on) { return on ? std::clamp(volume, 0, 10000) : 0; }
 
 void AdvSoundSettingsDefault(GameContext* ctx) {
-  SoundSettingsBlock b = AdvSoundSettingsGet(ctx);
-  b.masterVolume = b.bgmVolume = b.voiceVolume = b.systemVoiceVolume = b.bgmAutoVolume = 5000;
-  for (int32_t& v : b.seVolume) v = 5000;
-  b.masterOn = b.bgmOn = b.bgvOn = b.voiceOn = b.systemVoiceOn = 1;
-  for (int32_t& on : b.seOn) on = 1;
-  AdvSoundSettingsPut(ctx, b);
-  g_hooks.setPrimaryVolume(5000);
+  SoundState& s = ctx->sound;
+  s.masterVolume = s.bgmVolume = s.voiceVolume = s.systemVoiceVolume = s.bgmAutoVolume = 5000;
+  for (int32_t& v : s.seVolume) v = 5000;
+  s.masterOn = s.bgmOn = s.bgvOn = s.voiceOn = s.systemVoiceOn = 1;
+  for (int32_t& on : s.seOn) on = 1;
+  Kuv().KuvSoundSetPrimaryVolume(5000);
   for (int type : {1, 3, 5, 4, 6, 7}) {
-    int volume = type == 1 ? b.voiceVolume : type == 3 ? b.bgmVolume : type == 7 ? b.systemVoiceVolume
-               : b.seVolume[type == 5 ? 0 : type == 4 ? 1 : 2];
-    g_hooks.setVolume(volume, type);
+    int volume = type == 1   ? s.voiceVolume
+                 : type == 3 ? s.bgmVolume
+                 : type == 7 ? s.systemVoiceVolume
+                             : s.seVolume[type == 5   ? 0
+                                          : type == 4 ? 1
+                                                      : 2];
+    Kuv().KuvSoundSetVolume(volume, type);
   }
 }
 
 void AdvSoundSettingsApply(const GameContext* ctx) {
-  SoundSettingsBlock b = AdvSoundSettingsGet(ctx);
-  g_hooks.setPrimaryVolume(Product(b.masterOn, b.masterVolume));
-  g_hooks.setVolume(Product(b.bgmOn, b.bgmVolume), 3);
-  g_hooks.setVolume(Product(b.voiceVolume, b.voiceOn), 1);
-  g_hooks.setVolume(Product(b.seOn[1], b.seVolume[1]), kSeKindType[1]);
-  g_hooks.setVolume(Product(b.seOn[2], b.seVolume[2]), kSeKindType[2]);
-  g_hooks.setVolume(Product(b.seOn[0], b.seVolume[0]), kSeKindType[0]);
-  g_hooks.setVolume(Product(b.systemVoiceOn, b.systemVoiceVolume), 7);
+  const SoundState& s = ctx->sound;
+  Kuv().KuvSoundSetPrimaryVolume(AdvSoundTypeVolume(s.masterVolume, s.masterOn));
+  Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.bgmVolume, s.bgmOn), 3);
+  Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.voiceVolume, s.voiceOn), 1);
+  for (int kind : {1, 2, 0})
+    Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.seVolume[kind], s.seOn[kind]), kSeKindType[kind]);
+  Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.systemVoiceVolume, s.systemVoiceOn), 7);
+  // A saved BGV mute or level; the untouched default keeps the full level.
+  if (s.bgvOn == 0 || s.bgvVolume != 0) Kuv().KuvSoundSetVolume(AdvSoundTypeVolume(s.bgvVolume, s.bgvOn), 2);
 }

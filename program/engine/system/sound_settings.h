@@ -1,5 +1,5 @@
 // The player's sound settings that outlive save files: one 2952-byte block of
-// the SoundState, stored as it is in system.dat after the SystemRecord.
+// the SoundState, stored in system.dat after the SystemRecord.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -7,16 +7,6 @@
 
 #include "host/bytes.h"
 #include "program/engine/state/game_state.h"
-
-struct VoiceCharEntry {
-  int32_t used;
-  int32_t enabled;
-  int32_t volume;
-  char prefix[32];
-};
-static_assert(sizeof(VoiceCharEntry) == 44);
-
-constexpr int kVoiceCharCount = 64;
 
 // The block in its stored order (the background-voice words come before the
 // voice words). Volumes are 0..10000, the on-words factors 0 or 1.
@@ -57,27 +47,19 @@ void AdvSoundSettingsLayout(host::ByteCursor& c, SoundSettingsBlock& b);
 // The stored bytes are the block's memory image, little-endian.
 static_assert(std::endian::native == std::endian::little);
 
-// Where the block lies in the SoundState: after the 640-byte voice block
-// that begins at byte 2584.
-constexpr size_t kSoundSettingsOffset = 2584 + 640;
-static_assert(kSoundSettingsOffset + sizeof(SoundSettingsBlock) <= sizeof(SoundState));
-
-// Copies of the block out of and into the SoundState. The SoundState is
-// still a reserved block; the sound module keeps its words at this place.
+// Copies of the block out of and into the SoundState, field by field.
 SoundSettingsBlock AdvSoundSettingsGet(const GameContext* ctx);
 void AdvSoundSettingsPut(GameContext* ctx, const SoundSettingsBlock& block);
-
-// Platform sound calls. Their exports are not there yet, so they start as
-// no-ops; the sound module installs the platform's functions.
-struct SoundVolumeHooks {
-  void (*setPrimaryVolume)(int volume);
-  void (*setVolume)(int volume, int type);
-};
-SoundVolumeHooks& AdvSoundVolumeHooks();
-void AdvSoundVolumeHooksReset();
 
 // The defaults used when there is no system.dat, applied at once.
 void AdvSoundSettingsDefault(GameContext* ctx);
 // Passes the stored volumes (each times its on-factor) to the platform: the
-// primary volume, then types 3, 1, 4, 6, 5, 7. The BGV type is left alone.
+// primary volume, then types 3, 1, 4, 6, 5, 7, then the BGV type 2 unless it
+// holds the untouched default (volume 0 with the factor 1), which keeps the
+// platform's full level. Words from the file are taken as the platform can
+// use them: factors as 0 or 1, volumes within 0..10000.
 void AdvSoundSettingsApply(const GameContext* ctx);
+
+// A platform volume from a volume word and its on-factor: the volume held to
+// 0..10000, times 1 for any non-zero factor.
+int AdvSoundTypeVolume(int32_t volume, int32_t on);

@@ -6,8 +6,9 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/command_table.h"
-#include "program/message/history/history_store.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/history/history_store.h"
+#include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/tips/tips_links.h"
@@ -51,6 +52,7 @@ int LayerTextDraw(GameContext* ctx, KuvHandle sprite, const char* text, int32_t*
 void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterTextTipsCommands(table);
   RegisterTextLayoutCommands(table);
+  AdvSoundCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -69,8 +71,10 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.draw = LayerTextDraw;
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
+  AdvSoundHooksInstall(hooks);
 }
 
 void AdvMessageSnapshotBlocksRegister() {
   AdvSnapshotBlockRegister(kBlockHistory, {AdvHistorySave, AdvHistoryLoad, AdvHistoryCheck});
+  AdvSoundSnapshotBlocksRegister();
 }

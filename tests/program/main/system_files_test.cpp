@@ -28,17 +28,20 @@ class SystemFiles : public ::testing::Test {
     AdvCopyField(AdvStartupSettings().productName, kStartupNameSize, "product");
     g_volumes.clear();
     g_windowMode = g_effect = g_cursor = -1;
-    AdvSoundVolumeHooks() = SoundVolumeHooks{[](int v) { g_volumes.push_back({v, -1}); },
-                                             [](int v, int t) { g_volumes.push_back({v, t}); }};
+    kuv->kuv.table.KuvSoundSetPrimaryVolume = [](int v) {
+      g_volumes.push_back({v, -1});
+      return 1;
+    };
+    kuv->kuv.table.KuvSoundSetVolume = [](int v, int t) {
+      g_volumes.push_back({v, t});
+      return 1;
+    };
     kuv->kuv.table.KuvEffectEnable = [](int v) { g_effect = v; };
     kuv->kuv.table.KuvWindowChangeMode = [](int v) {
       g_windowMode = v;
       return 1;
     };
     kuv->kuv.table.KuvCursorSetAutoHideTime = [](uint32_t v) { g_cursor = int(v); };
-  }
-  void TearDown() override {
-    AdvSoundVolumeHooksReset();
   }
   std::string SystemDat() const { return ReadBytes(save + "/system.dat"); }
 
@@ -123,7 +126,7 @@ TEST_F(SystemFiles, WrittenFileReadsBackAndIsApplied) {
   ASSERT_EQ(AdvSystemFileRead(back.get(), &status), 1);
   EXPECT_EQ(status, SystemFileStatus::kOk);
   EXPECT_EQ(std::memcmp(&back->system, &gs->system, sizeof gs->system), 0);
-  EXPECT_EQ(std::memcmp(back->ctx.sound.bytes, gs->ctx.sound.bytes, sizeof gs->ctx.sound), 0);
+  EXPECT_EQ(std::memcmp(&back->ctx.sound, &gs->ctx.sound, sizeof gs->ctx.sound), 0);
   EXPECT_EQ(back->ctx.vars.systemMemory[511], 12345);
   ASSERT_EQ(back->textReadBytes, 12501u);
   EXPECT_EQ(back->textReadBits[12500], 0x81);
@@ -131,9 +134,10 @@ TEST_F(SystemFiles, WrittenFileReadsBackAndIsApplied) {
   EXPECT_EQ(g_windowMode, 1);
   EXPECT_EQ(g_effect, 0);
   EXPECT_EQ(g_cursor, 3000);
-  // Muted master: primary volume 0; then BGM, voice, SE 1, SE 2, SE 0, system voice.
+  // Muted master: primary volume 0; then BGM, voice, SE 1, SE 2, SE 0, system voice, and the
+  // stored BGV volume.
   EXPECT_EQ(g_volumes, (std::vector<VolumeCall>{{0, -1}, {5000, 3}, {5000, 1}, {1234, 4}, {5000, 6}, {5000, 5},
-                                                {5000, 7}}));
+                                                {5000, 7}, {4321, 2}}));
   // Written again, the same bytes.
   ASSERT_EQ(AdvSystemFileWrite(back.get()), 1);
   EXPECT_EQ(SystemDat(), written);

@@ -32,6 +32,7 @@ inline uint32_t g_thumbPaint = 0;
 
 struct SaveTask : MainTask {
   explicit SaveTask(const std::string& source = "wait_yield\n") : MainTask(source) {
+    AdvSnapshotBlocksReset();  // the engine's own blocks, whatever other tests registered
     g_thumbPaint = 0x11223344;
     kuv.table.KuvThumbnailCreate = [](uint32_t* out, int, int w, int h) {
       for (int i = 0; i < w * h; ++i) out[i] = g_thumbPaint;

@@ -68,8 +68,6 @@ TEST(Snapshot, HeaderAndEngineBlocksLieByteForByteInTheirOrder) {
   e.Raw(name.data(), 32);                               // 9
   e.Word(4).Word(1);                                    // 10
   e.Word(1).Word(1).Word(2).Word(0x80).Word(6);         // 13
-  e.Word(0);                                            // 24: the backlog, empty
-  for (int i = 0; i < 128 * 492 / 4; ++i) e.Word(0);
   e.Word(2).Word(0x100).Word(0x200);                    // 27: oldest first
   const std::string taken = t.Snapshot();
   ASSERT_EQ(taken.size(), e.bytes.size());
