@@ -278,7 +278,8 @@ TEST_F(GlDeviceTest, GlLosesNoDeviceAndResetsRebuildForTheNewSizes) {
   EXPECT_EQ(caps.maxTextureWidth, Gl()->maxTexture);
   EXPECT_GE(caps.maxTextureHeight, 2048);
   EXPECT_EQ(caps.pow2Only, 0);
-  EXPECT_EQ(caps.textureMemoryMiB, kuv::DeviceTextureMemoryMb());
+  // Without the driver's figure both read the free memory, which moves between the two reads.
+  EXPECT_NEAR(caps.textureMemoryMiB, kuv::DeviceTextureMemoryMb(), 256);
   // The camera tool's view of the camera, and its move.
   float from[3], at[3], up[3];
   ASSERT_TRUE(kuv::DeviceGetCamera(from, at, up));
