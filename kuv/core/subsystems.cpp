@@ -8,6 +8,7 @@
 #include "kuv/font/font.h"
 #include "kuv/render/device.h"
 #include "kuv/sound/system/sound_system.h"
+#include "kuv/video/window_video.h"
 
 namespace kuv {
 
@@ -23,11 +24,7 @@ void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", n
   STAND_IN(transitionInit, int, (), 1)                   \
   STAND_IN(transitionRelease, void, (), 0)               \
   STAND_IN(transitionRunning, bool, (), 0)               \
-  STAND_IN(transitionSetTime, void, (uint32_t ms), 0)    \
-  STAND_IN(videoUpdate, void, (), 0)                     \
-  STAND_IN(videoPause, void, (), 0)                      \
-  STAND_IN(videoResume, void, (), 0)                     \
-  STAND_IN(videoEvents, void, (), 0)
+  STAND_IN(transitionSetTime, void, (uint32_t ms), 0)
 
 template <host::StandInName kName, int64_t kAnswer, typename Fn>
 constexpr Fn StandIn() {
@@ -51,6 +48,7 @@ Subsystems DefaultSubsystems() {
   s.windowMessage = WindowPrivateMessage;
   InstallRenderSubsystems(s);  // render list, lock, device and frame render
   InstallSoundSubsystems(s);   // mixer, output and the sound thread
+  InstallVideoSubsystems(s);   // the window video (after the sound, whose end it precedes)
 #define KUV_SET_STAND_IN(entry, ret, params, answer) s.entry = StandIn<#entry, answer, ret(*) params>();
   KUV_SUBSYSTEM_STAND_INS(KUV_SET_STAND_IN)
 #undef KUV_SET_STAND_IN

@@ -517,6 +517,7 @@ const RenderDeviceOps kOps = {
     .getCamera = GetCamera,
     .setCamera = SetCamera,
     .caps = Caps,
+    .presentPicture = GlPresentPictureOp,
 };
 
 }  // namespace

@@ -229,8 +229,7 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
 // yet; a family that lands installs its functions and takes its lines off.
 TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
   EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
-            (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime",
-                                      "videoUpdate", "videoPause", "videoResume", "videoEvents"}));
+            (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime"}));
 }
 
 TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {
