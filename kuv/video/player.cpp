@@ -383,6 +383,7 @@ bool Player::DecodeVideo() {
   if (videoDrained_) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    DropLateLocked();
     if (frames_.size() >= kQueueFrames) return false;
   }
   if (!videoPackets_.empty()) {
@@ -503,6 +504,7 @@ void Player::ThreadBody() {
     bool videoStarves, audioStarves;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      DropLateLocked();
       videoStarves = !videoDrained_ && videoPackets_.empty() && frames_.size() < kQueueFrames;
     }
     audioStarves = audio_ && !audioDone_.load() && audioPackets_.empty() && pendingAt_ >= pendingAudio_.size();
@@ -512,6 +514,12 @@ void Player::ThreadBody() {
       wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return quit_ || seekPending_; });
     }
   }
+}
+
+void Player::DropLateLocked() {
+  // A frame whose successor is due already will never be shown.
+  const int64_t clock = ClockLocked();
+  while (frames_.size() > 1 && frames_[1].ms <= clock) frames_.pop_front();
 }
 
 bool Player::TakeDueFrame(VideoFrame* out) {

@@ -128,6 +128,7 @@ class Player {
   int64_t PtsMs(int64_t pts, int stream) const;
   int64_t AudioClockMs() const;
   int64_t ClockLocked() const;  // mutex_ held
+  void DropLateLocked();        // mutex_ held
   static int Interrupt(void* self);
   static void Registry(Player* p, bool add);
 
