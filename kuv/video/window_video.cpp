@@ -113,9 +113,9 @@ void Present(WindowVideo& v, int alpha) {
     const uint32_t a = static_cast<uint32_t>(std::max(alpha, 0));
     for (size_t i = 0; i < v.faded.size(); ++i) {
       const uint32_t p = v.frame.pixels[i];
-      const uint32_t rb = ((p & 0x00FF00FFu) * a / 255) & 0x00FF00FFu;
-      const uint32_t g = ((p & 0x0000FF00u) * a / 255) & 0x0000FF00u;
-      v.faded[i] = 0xFF000000u | rb | g;
+      uint32_t out = 0xFF000000u;
+      for (int k = 0; k < 24; k += 8) out |= (((p >> k) & 0xFFu) * a / 255) << k;
+      v.faded[i] = out;
     }
     pixels = v.faded.data();
   }
@@ -316,6 +316,11 @@ std::string VideoEventLine(int32_t code) {
 void VideoEventName(int32_t code) {
   const std::string line = VideoEventLine(code);
   if (!line.empty()) DebuggerWrite(line);
+}
+
+video::Player* VideoPlayer() {
+  std::lock_guard<std::recursive_mutex> lock(g_mutex);
+  return g_video.player.get();
 }
 
 VideoSkipState VideoSkip() {

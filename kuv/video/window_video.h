@@ -35,8 +35,12 @@ void VideoEventName(int32_t code);
 // The window video's volume (0..10000) by the video volume type.
 int VideoVolume();
 
-// The skip state (tests).
+// The skip state and the playing movie, null when none (tests).
 VideoSkipState VideoSkip();
+namespace video {
+class Player;
+}
+video::Player* VideoPlayer();
 
 // The subsystem entries of the window video.
 void InstallVideoSubsystems(Subsystems& s);
