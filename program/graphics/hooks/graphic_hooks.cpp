@@ -1,6 +1,7 @@
 #include "program/graphics/hooks/graphic_hooks.h"
 
 #include "program/graphics/data/graphic_data.h"
+#include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
 #include "program/kuvapi/kuv_api.h"
@@ -25,4 +26,13 @@ void AdvGraphicHooksInstall(EngineHooks& hooks) {
   g.update = AdvGraphicUpdate;
   g.applyAll = [](GameContext*) { AdvGraphicApplyAll(); };
   g.reset = AdvGraphicReset;
+  // Movie sprites are the platform's.
+  GraphicLaterEntries& later = AdvGraphicLater();
+  later.movieLoad = [](KuvHandle list, const char* name, int priority) {
+    return Kuv().KuvMSpriteLoad(list, name, priority);
+  };
+  later.movieInfoCreate = [](const char* name, int width, int height, int priority) {
+    return Kuv().KuvMSpriteInfoCreate(name, width, height, priority);
+  };
+  later.moviePlay = [](KuvHandle sprite, int loop) { Kuv().KuvMSpritePlay(sprite, loop); };
 }
