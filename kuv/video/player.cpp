@@ -112,13 +112,19 @@ std::unique_ptr<Player> Player::Open(const char* name, bool sound, std::string* 
   return OpenFile(file, window, sound, error);
 }
 
-std::unique_ptr<Player> Player::OpenFile(KuvFile file, const FileWindow& window, bool sound, std::string* error) {
+std::unique_ptr<Player> Player::OpenFile(KuvFile file, const FileWindow& window, bool sound, std::string* error,
+                                         uint32_t budgetMs) {
   std::unique_ptr<Player> p(new Player());
+  if (budgetMs) {
+    p->deadline_ = host::NowMs() + budgetMs;
+    p->deadlineSet_ = true;
+  }
   Registry(p.get(), true);
   p->source_.file = file;
   p->source_.start = window.start;
   p->source_.size = window.size;
   if (!p->OpenStreams(sound, error)) return nullptr;
+  p->deadlineSet_ = false;
   return p;
 }
 

@@ -68,8 +68,10 @@ class Player {
   // cannot be opened or holds no video stream. With sound off the audio
   // stream is not decoded.
   static std::unique_ptr<Player> Open(const char* name, bool sound, std::string* error);
-  // The same over a file the player takes over (closed with it).
-  static std::unique_ptr<Player> OpenFile(KuvFile file, const FileWindow& window, bool sound, std::string* error);
+  // The same over a file the player takes over (closed with it); with a
+  // budget the demuxer gives up after that many ms of the host clock.
+  static std::unique_ptr<Player> OpenFile(KuvFile file, const FileWindow& window, bool sound, std::string* error,
+                                          uint32_t budgetMs = 0);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
