@@ -1,5 +1,7 @@
 // Movie sprites: frames on the mixed clock, loop points, the end, the
 // volume law, the info record and the exports' refusals.
+#include "kuv/core/system_core.h"
+#include "kuv/render/device.h"
 #include "tests/kuv/video/video_fixture.h"
 
 namespace {
@@ -64,27 +66,59 @@ TEST_F(MovieSpriteTest, StopHoldsThePositionAndPlayResumesIt) {
   EXPECT_NEAR(Advance(s, 400), 20, 1);
 }
 
+// After the first pass the movie loops from the loop start to the loop end;
+// an end past the stream (the container's duration is only an estimate) is
+// the stream's end.
 TEST_F(MovieSpriteTest, LoopPointsLoopBetweenTheirFramesAndAnEndOfZeroKeepsTheEnd) {
-  KuvHandle s = Load();
-  EXPECT_EQ(KuvMSpriteSetLoopPoint(s, 400, 1200), 1);
-  EXPECT_EQ(KuvMSpriteSetLoopPoint(s, 400, 0), 1);  // the end stays 1200
-  ASSERT_EQ(KuvMSpritePlay(s, 1), 1);
-  EXPECT_EQ(KuvMSpriteIsLoop(s), 1);
-  // The first pass runs to the end of the movie.
-  EXPECT_NEAR(Advance(s, 1900), 47, 1);
-  Advance(s, 200);
-  int low = 99, high = -1, wraps = 0, last = -1;
-  for (int i = 0; i < 40; ++i) {
-    const int f = Advance(s, 50);
-    EXPECT_EQ(KuvMSpriteGetState(s), 1);
-    low = std::min(low, f);
-    high = std::max(high, f);
-    if (last >= 0 && f < last) ++wraps;
-    last = f;
+  const struct {
+    uint32_t end;
+    int high, wraps;
+  } cases[] = {{1200, 31, 2}, {99999, 49, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    KuvHandle s = Load();
+    EXPECT_EQ(KuvMSpriteSetLoopPoint(s, 400, c.end), 1);
+    EXPECT_EQ(KuvMSpriteSetLoopPoint(s, 400, 0), 1);  // the end stays
+    ASSERT_EQ(KuvMSpritePlay(s, 1), 1);
+    EXPECT_EQ(KuvMSpriteIsLoop(s), 1);
+    // The first pass runs to the end of the movie.
+    EXPECT_NEAR(Advance(s, 1900), 47, 1);
+    Advance(s, 200);
+    int low = 99, high = -1, wraps = 0, last = -1;
+    for (int i = 0; i < 40; ++i) {
+      const int f = Advance(s, 50);
+      EXPECT_EQ(KuvMSpriteGetState(s), 1);
+      low = std::min(low, f);
+      high = std::max(high, f);
+      if (last >= 0 && f < last) ++wraps;
+      last = f;
+    }
+    EXPECT_GE(low, 9);
+    EXPECT_LE(high, c.high);
+    EXPECT_GE(high, c.high - 3);
+    EXPECT_GE(wraps, c.wraps);
+    KuvSpriteRelease(list_, s);
   }
-  EXPECT_GE(low, 9);
-  EXPECT_LE(high, 31);
-  EXPECT_GE(wraps, 2);  // 2 s of 0.8 s loops
+}
+
+// Rows of a width whose RGB24 rows were padded are read at the decoder's own
+// line sizes: no skew from the top row to the bottom.
+TEST_F(MovieSpriteTest, AnOddWidthIsNotSkewed) {
+  KuvHandle s = Load("odd.mpg");
+  EXPECT_EQ(KuvSpriteGetWidth(s), 30);
+  KuvMSpritePlay(s, 0);
+  Advance(s, 120);
+  int pitch = 0;
+  uint32_t* px = KuvSpriteLock(s, &pitch, nullptr);
+  ASSERT_NE(px, nullptr);
+  for (int y : {0, 9, 17}) {
+    SCOPED_TRACE(y);
+    EXPECT_LT(px[static_cast<size_t>(y) * pitch + 2] & 0xFF, 50u);
+    EXPECT_LT(px[static_cast<size_t>(y) * pitch + 13] & 0xFF, 50u);
+    EXPECT_GT(px[static_cast<size_t>(y) * pitch + 18] & 0xFF, 190u);
+    EXPECT_GT(px[static_cast<size_t>(y) * pitch + 29] & 0xFF, 190u);
+  }
+  KuvSpriteUnlock(s);
 }
 
 // A hidden movie is never drawn, yet it ends like a shown one.
@@ -209,6 +243,26 @@ TEST_F(MovieSpriteTest, TheToneIsMixedAtTheLawsLevel) {
   std::vector<int16_t> mix;
   Play(kuv::MoviePlayerOf(s), 1000, &mix);
   EXPECT_NEAR(video_test::Db(video_test::Rms(mix, 44100) / video_test::kToneRms), -12.04, 1.0);
+}
+
+// On the GPU device the frame copied into the store reaches the screen.
+class GpuMovieSpriteTest : public MovieSpriteTest {
+ protected:
+  bool Gpu() const override { return true; }
+};
+
+TEST_F(GpuMovieSpriteTest, TheFrameIsDrawnFromTheStore) {
+  KuvHandle s = Load();
+  KuvSpriteSetPos(s, 100, 50, 0);
+  KuvMSpritePlay(s, 0);
+  EXPECT_NEAR(Advance(s, 400), 10, 1);
+  const int vw = kuv::Core()->live.virtualWidth, vh = kuv::Core()->live.virtualHeight;
+  std::vector<uint32_t> screen(static_cast<size_t>(vw) * vh);
+  KuvRenderLockEnter();
+  ASSERT_EQ(kuv::CurrentDeviceOps()->readBack(kuv::CurrentDevice(), screen.data(), vw, vh), 1);
+  KuvRenderLockLeave();
+  EXPECT_NEAR(FrameOf(screen[static_cast<size_t>(50 + 24) * vw + 100 + 32]), 10, 1);
+  EXPECT_EQ(screen[10] & 0xFFFFFFu, 0u);  // outside the sprite
 }
 
 }  // namespace

@@ -59,7 +59,11 @@ class Movies {
     };
     ok = run(picture + tone + "-c:v mpeg1video -q:v 2 -g 12 -c:a mp2 -b:a 192k -ac 2 -f mpeg", "tone.mpg") &&
          run(picture + tone + "-c:v wmv2 -q:v 2 -c:a wmav2 -b:a 128k -ac 2 -f asf", "tone.wmv") &&
-         run(picture + "-c:v wmv2 -q:v 2 -an -f asf", "mute.wmv");
+         run(picture + "-c:v wmv2 -q:v 2 -an -f asf", "mute.wmv") &&
+         // 30 pixels wide (rows of 90 bytes in RGB24): dark left half, light right half.
+         run("-f lavfi -i \"color=c=black:s=30x18:r=25:d=0.4,format=yuv420p,geq=lum='if(lt(X,16),40,200)':cb=128:"
+             "cr=128\" -c:v mpeg1video -q:v 2 -f mpeg",
+             "odd.mpg");
   }
   TempFolder temp_;
 };
@@ -79,14 +83,22 @@ inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
 class VideoTest : public RenderListTest {
  protected:
+  // The device started: the software device unless a test asks for the GPU.
+  virtual bool Gpu() const { return false; }
   void SetUp() override {
     kuv::sound::SetOutputMode(kuv::sound::OutputMode::kManual);
     host::SetTestClock(1000);
-    RenderListTest::SetUp();
+    CoreTest::SetUp();
+    StartupParams params = Defaults();
+    params.flags = (params.flags & ~8u) | (Gpu() ? 8u : 0u);
+    Start(&params);
+    list_ = KuvRenderInit();
+    ASSERT_NE(list_, 0u);
+    KuvRenderSetActive(list_);
     KuvUpdateTime();
     ASSERT_TRUE(Movies::Get().ok) << "ffmpeg could not make the movies";
     root_ = folder_.path();
-    for (const char* name : {"tone.mpg", "tone.wmv", "mute.wmv"})
+    for (const char* name : {"tone.mpg", "tone.wmv", "mute.wmv", "odd.mpg"})
       fs::copy_file(Movies::Get().folder / name, root_ / name);
     ASSERT_EQ(KuvSystemPathSet(root_.string().c_str()), 1);
     KuvSoundSetVolume(10000, 4);  // the movie sprites' master volume
