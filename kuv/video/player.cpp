@@ -23,9 +23,12 @@ constexpr int kIoBytes = 32768;
 constexpr size_t kMaxQueuedPackets = 20000;  // a stream whose other half never comes stops reading here
 constexpr int kOutRate = 44100;
 
+std::atomic<int64_t> g_failReadsFrom{-1};
+
 int ReadWindow(void* opaque, uint8_t* buf, int size) {
   auto* s = static_cast<WindowSource*>(opaque);
   if (s->position >= s->size) return AVERROR_EOF;
+  if (const int64_t from = g_failReadsFrom.load(); from >= 0 && s->position >= from) return AVERROR(EIO);
   const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(size, s->size - s->position));
   if (host::SetFilePointer(s->file, static_cast<int64_t>(s->start) + s->position, host::kFileBegin) < 0)
     return AVERROR(EIO);
@@ -60,6 +63,8 @@ void Player::Registry(Player* p, bool add) {
   else
     std::erase(g_players, p);
 }
+
+void test::FailReadsFrom(int64_t byte) { g_failReadsFrom.store(byte); }
 
 void PlayersHalt() {
   std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -368,6 +373,8 @@ bool Player::DemuxOne() {
   if (demuxEnd_ || videoPackets_.size() + audioPackets_.size() >= kMaxQueuedPackets) return false;
   int rc = av_read_frame(format_, packet_);
   if (rc < 0) {
+    // The end of the data, or a read that failed: what was read still plays.
+    if (format_->pb && format_->pb->error < 0) failed_ = true;
     demuxEnd_ = true;
     return true;
   }

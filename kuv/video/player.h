@@ -104,6 +104,8 @@ class Player {
   // Frames of sound waiting in the voice's ring.
   uint32_t BufferedAudio() const;
   bool AudioDone() const { return audioDone_.load(); }
+  // Whether reading the file failed (the movie then ends where it is).
+  bool Failed() const { return failed_.load(); }
 
   // Decodes and converts up to max frames on the calling thread (no decoder
   // thread may run), giving up after budgetMs of the host clock (0: none);
@@ -171,6 +173,7 @@ class Player {
   int64_t lastFrameEndMs_ = 0;
   bool atEnd_ = false;         // a refused seek
   std::atomic<bool> audioDone_{false};
+  std::atomic<bool> failed_{false};
 
   host::Thread thread_;
   bool started_ = false;
@@ -190,5 +193,11 @@ class Player {
 
 // Halts every player (the sound's end, before the mixer goes).
 void PlayersHalt();
+
+namespace test {
+// Reads of every window source fail from this byte of the window on; -1
+// for never.
+void FailReadsFrom(int64_t byte);
+}  // namespace test
 
 }  // namespace kuv::video

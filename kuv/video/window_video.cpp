@@ -35,6 +35,8 @@ struct WindowVideo {
   char path[260] = {};
   bool paused = false;
   bool endPosted = false;
+  bool errorPosted = false;
+  bool restarted = false;  // one restart after an error per play
   video::VideoFrame frame;
   std::vector<uint32_t> faded;
 };
@@ -191,6 +193,11 @@ void VideoUpdate() {
     host::SleepMs(100);
     return;
   }
+  if (!v.errorPosted && v.player->Failed()) {
+    v.errorPosted = true;
+    PostEvent(kEcErrorAbort);
+    return;
+  }
   if (!v.endPosted && v.player->Ended()) {
     v.endPosted = true;
     PostEvent(kEcComplete);
@@ -223,7 +230,7 @@ int VideoRestart() {
       DebuggerWrite(line);
     }
   }
-  v.endPosted = false;
+  v.endPosted = v.errorPosted = false;
   v.player->Run();
   if (SystemCore* core = Core()) core->movie.store(1);
   return 1;
@@ -255,7 +262,11 @@ void VideoEvents() {
       return;
     }
     if (code == kEcErrorAbort) {
-      VideoStop(1);
+      // Rebuilt at the kept position; a second error in the same play ends it.
+      const bool again = g_video.restarted;
+      VideoStop(again ? 0 : 1);
+      if (again) return;
+      g_video.restarted = true;
       if (!VideoRestart()) VideoStop(0);
     }
   }
@@ -358,7 +369,7 @@ extern "C" int KuvVideoPlay(const char* name, int skipMode) {
   if (g_video.player) kuv::VideoStop(0);
   g_video.currentMs = g_video.stopMs = 0;
   g_video.skipMode = static_cast<uint16_t>(skipMode);
-  g_video.endPosted = false;
+  g_video.endPosted = g_video.errorPosted = g_video.restarted = false;
   if (core->live.wmvFromFile && kuv::ExtensionIs(name, "wmv")) {
     g_video.kind = 2;
     if (!KuvFileGetFullPath(g_video.path, sizeof g_video.path, name)) return 0;

@@ -133,6 +133,31 @@ TEST_F(WindowVideoTest, WithTransitionsASkipFadesForASecondFirst) {
   EXPECT_GE(t, 500u);
 }
 
+// A read that fails ends the picture with an error event: the video is
+// rebuilt at its position and plays on.
+TEST_F(WindowVideoTest, AnErrorRestartsTheVideoWhereItWas) {
+  video::test::FailReadsFrom(30000);  // about half the file
+  ASSERT_EQ(KuvVideoPlay("tone.mpg", 0), 1);
+  video::Player* first = kuv::VideoPlayer();
+  // Frames without the window's messages until the error is posted.
+  for (int i = 0; i < 60 && !first->Failed(); ++i) {
+    Play(first, 40);
+    kuv::TheSubsystems().videoUpdate();
+  }
+  ASSERT_TRUE(first->Failed());
+  kuv::TheSubsystems().videoUpdate();
+  video::test::FailReadsFrom(-1);
+  const int before = FrameOf(Centre());
+  Pump();
+  EXPECT_EQ(IsMovie(), 1);
+  ASSERT_NE(kuv::VideoPlayer(), nullptr);
+  EXPECT_FALSE(kuv::VideoPlayer()->Failed());
+  Frame(80);
+  EXPECT_NEAR(FrameOf(Centre()), before + 2, 2);
+  RunOut(2500);
+  EXPECT_EQ(IsMovie(), 0);
+}
+
 TEST_F(WindowVideoTest, Refusals) {
   EXPECT_EQ(KuvVideoPlay("tone.avi", 0), 0);
   EXPECT_EQ(KuvVideoPlay("missing.mpg", 0), 0);
