@@ -18,13 +18,14 @@ class MovieSpriteTest : public VideoTest {
     if (s && visible) KuvSpriteViewCtrl(s, 1);
     return s;
   }
-  // ms of play, then one frame render; the frame the sprite shows.
+  // ms of play, then one frame render; the frame the sprite shows (at its centre).
   int Advance(KuvHandle s, uint32_t ms) {
     Play(kuv::MoviePlayerOf(s), ms);
     kuv::RenderFrame();
     int pitch = 0;
     uint32_t* px = KuvSpriteLock(s, &pitch, nullptr);
-    const uint32_t v = px ? px[static_cast<size_t>(24) * pitch + 32] : 0;
+    const size_t at = static_cast<size_t>(KuvSpriteGetHeight(s) / 2) * pitch + KuvSpriteGetWidth(s) / 2;
+    const uint32_t v = px ? px[at] : 0;
     KuvSpriteUnlock(s);
     return FrameOf(v);
   }

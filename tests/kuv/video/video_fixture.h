@@ -91,6 +91,9 @@ class VideoTest : public RenderListTest {
     CoreTest::SetUp();
     StartupParams params = Defaults();
     params.flags = (params.flags & ~8u) | (Gpu() ? 8u : 0u);
+    // A small screen and window: every frame clears and stretches them.
+    params.virtualWidth = params.width = 320;
+    params.virtualHeight = params.height = 180;
     Start(&params);
     list_ = KuvRenderInit();
     ASSERT_NE(list_, 0u);
@@ -122,7 +125,7 @@ class VideoTest : public RenderListTest {
   // ms of play: the mix pulled and the test clock moved on in slices, each
   // slice once the decoder has the sound for it; then the decoder is let
   // catch up with the clock. What was mixed is appended to *mix.
-  void Play(video::Player* p, uint32_t ms, std::vector<int16_t>* mix = nullptr, uint32_t slice = 10) {
+  void Play(video::Player* p, uint32_t ms, std::vector<int16_t>* mix = nullptr, uint32_t slice = 40) {
     for (uint32_t done = 0; done < ms; done += slice) {
       const uint32_t step = std::min(slice, ms - done);
       const uint32_t frames = step * 441 / 10;
