@@ -2,11 +2,14 @@
 // and the skips handled through the window's events, the refusals and the
 // video volume in the mix.
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "kuv/core/input/input_state.h"
 #include "kuv/core/subsystems.h"
 #include "kuv/core/system_core.h"
 #include "kuv/core/window/sdl_display.h"
+#include "kuv/render/device.h"
+#include "kuv/render/gl/gl_device.h"
 #include "kuv/video/window_video.h"
 #include "tests/kuv/video/video_fixture.h"
 #include "tests/support/sdl_events.h"
@@ -220,6 +223,34 @@ TEST(VideoEventNames, OneLinePerKnownCode) {
   EXPECT_EQ(kuv::VideoEventLine(0x01), "EC_COMPLETE: \n");
   EXPECT_EQ(kuv::VideoEventLine(0x301), "EC_UNBUILT: \n");
   EXPECT_EQ(kuv::VideoEventLine(0x7777), "");
+}
+
+// On the GPU device the picture is a quad in the window's framebuffer.
+class GpuWindowVideoTest : public WindowVideoTest {
+ protected:
+  bool Gpu() const override { return true; }
+  // The window's framebuffer at its centre, as presented.
+  static uint32_t GlCentre() {
+    uint32_t v = 0;
+    KuvRenderLockEnter();
+    auto* d = static_cast<kuv::GlDevice*>(kuv::CurrentDevice());
+    if (kuv::GlBind(d)) {
+      int w = 0, h = 0;
+      SDL_GL_GetDrawableSize(d->window, &w, &h);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glReadPixels(w / 2, h / 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &v);
+    }
+    KuvRenderLockLeave();
+    return v;
+  }
+};
+
+TEST_F(GpuWindowVideoTest, ThePictureIsDrawnIntoTheWindow) {
+  ASSERT_EQ(KuvVideoPlay("tone.mpg", 0), 1);
+  Frame(400);
+  EXPECT_NEAR(FrameOf(GlCentre()), 10, 1);
+  kuv::VideoStop(0);
+  EXPECT_EQ(IsMovie(), 0);
 }
 
 }  // namespace
