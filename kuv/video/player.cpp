@@ -351,9 +351,10 @@ void Player::DoSeek(int64_t ms) {
   pendingAt_ = 0;
   discardBeforeMs_ = ms;
   audioNextMs_ = -1;
-  demuxEnd_ = videoDrained_ = audioDrainSent_ = videoDrainSent_ = false;
+  demuxEnd_ = videoDrained_ = audioDrainSent_ = videoDrainSent_ = audioDecoded_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
   frames_.clear();
+  audioDone_ = voice_ == 0;
   if (voice_) {
     sound::Mixer* m = mixer_;
     m->StreamFlush(voice_);
@@ -363,7 +364,7 @@ void Player::DoSeek(int64_t ms) {
     atEnd_ = true;
     videoEnd_ = true;
     audioDone_ = true;
-    demuxEnd_ = videoDrained_ = true;
+    demuxEnd_ = videoDrained_ = audioDecoded_ = true;
   }
   if (seekMs_ == ms) seekPending_ = false;  // a later request is still to come
   wake_.notify_all();
@@ -453,7 +454,7 @@ bool Player::WriteAudio() {
 }
 
 bool Player::DecodeAudio() {
-  if (!audio_ || audioDone_.load() || pendingAt_ < pendingAudio_.size()) return false;
+  if (!audio_ || audioDecoded_ || pendingAt_ < pendingAudio_.size()) return false;
   if (!audioPackets_.empty()) {
     AVPacket* p = audioPackets_.front();
     audioPackets_.pop_front();
@@ -468,7 +469,7 @@ bool Player::DecodeAudio() {
   for (;;) {
     int rc = avcodec_receive_frame(audio_, frame_);
     if (rc == AVERROR_EOF || (rc < 0 && rc != AVERROR(EAGAIN) && audioDrainSent_)) {
-      audioDone_ = true;
+      audioDecoded_ = true;
       return true;
     }
     if (rc < 0) return true;
@@ -513,6 +514,8 @@ void Player::ThreadBody() {
     bool progress = false;
     if (voice_) progress |= WriteAudio();
     progress |= DecodeAudio();
+    // The sound is done once the last of it is in the ring.
+    if (audioDecoded_ && pendingAt_ >= pendingAudio_.size() && !audioDone_.load()) audioDone_ = true;
     progress |= DecodeVideo();
     bool videoStarves, audioStarves;
     {
@@ -520,7 +523,7 @@ void Player::ThreadBody() {
       DropLateLocked();
       videoStarves = !videoDrained_ && videoPackets_.empty() && frames_.size() < kQueueFrames;
     }
-    audioStarves = audio_ && !audioDone_.load() && audioPackets_.empty() && pendingAt_ >= pendingAudio_.size();
+    audioStarves = audio_ && !audioDecoded_ && audioPackets_.empty() && pendingAt_ >= pendingAudio_.size();
     if (videoStarves || audioStarves) progress |= DemuxOne();
     if (!progress) {
       std::unique_lock<std::mutex> lock(mutex_);

@@ -160,6 +160,7 @@ class Player {
   int64_t discardBeforeMs_ = 0;
   int64_t audioNextMs_ = -1;  // where the next written sample lies, -1 before the first
   bool demuxEnd_ = false, videoDrained_ = false, audioDrainSent_ = false, videoDrainSent_ = false;
+  bool audioDecoded_ = false;  // the decoder gave its last samples
 
   // Shared with the game thread under mutex_.
   mutable std::mutex mutex_;
