@@ -4,6 +4,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
+#include "kuv/core/debug/debugger.h"
+#include "kuv/core/debug/trace.h"
 #include "kuv/core/input/input_state.h"
 #include "kuv/core/subsystems.h"
 #include "kuv/core/system_core.h"
@@ -68,6 +72,7 @@ TEST_F(WindowVideoTest, ThePictureFillsTheWindowUntilTheEnd) {
   } movies[] = {{"tone.mpg", 0}, {"tone.wmv", 1}, {"mute.wmv", 0}};
   for (const auto& [name, late] : movies) {
     SCOPED_TRACE(name);
+    kuv::TraceClear();
     ASSERT_EQ(KuvVideoPlay(name, 0), 1);
     EXPECT_EQ(IsMovie(), 1);
     EXPECT_EQ(kuv::RenderFrame(), 0);  // the frame render is skipped
@@ -81,6 +86,8 @@ TEST_F(WindowVideoTest, ThePictureFillsTheWindowUntilTheEnd) {
     EXPECT_LE(left, 1200u);
     EXPECT_EQ(kuv::VideoPlayer(), nullptr);
     EXPECT_EQ(kuv::RenderFrame(), 1);  // frames render again
+    const std::vector<std::string> lines = kuv::TraceLines(kuv::kDebuggerWindow);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EC_COMPLETE: \n"), 1);
   }
 }
 
