@@ -29,7 +29,8 @@ const std::string& Movie() {
     std::string p = std::string(dir) + "/movie.mpg";
     const std::string cmd =
         "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4 "
-        "-c:v mpeg1video -b:v 6M -g 12 -f mpeg '" + p + "'";
+        "-c:v mpeg1video -b:v 6M -g 12 -f mpeg '" +
+        p + "'";
     return std::system(cmd.c_str()) == 0 ? p : std::string();
   }();
   return path;

@@ -108,8 +108,8 @@ std::unique_ptr<Player> Player::Open(const char* name, bool sound, std::string* 
     return nullptr;
   }
   FileWindow window{};
-  KuvFile file = KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0x08000000u,
-                                 &window);
+  KuvFile file =
+      KuvFileCreateEx(name, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, 0x08000000u, &window);
   if (file == KUV_INVALID_FILE) {
     *error = "CreateFile";
     return nullptr;
@@ -188,8 +188,8 @@ bool Player::OpenStreams(bool sound, std::string* error) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
       AVChannelLayout in = audio_->ch_layout;
       if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
-      if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in, audio_->sample_fmt,
-                              audio_->sample_rate, 0, nullptr) == 0 &&
+      if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in, audio_->sample_fmt, audio_->sample_rate,
+                              0, nullptr) == 0 &&
           swr_init(swr_) == 0)
         voice_ = mixer->CreateStream(kRingFrames, true);
     }

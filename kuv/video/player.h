@@ -148,9 +148,9 @@ class Player {
   int videoStream_ = -1, audioStream_ = -1;
   int width_ = 0, height_ = 0;
   int64_t durationMs_ = 0;
-  int64_t startUs_ = 0;       // the container's start time
-  int64_t frameMs_ = 40;      // one frame's duration
-  uint32_t deadline_ = 0;     // host time after which the demuxer gives up, 0 for none
+  int64_t startUs_ = 0;    // the container's start time
+  int64_t frameMs_ = 40;   // one frame's duration
+  uint32_t deadline_ = 0;  // host time after which the demuxer gives up, 0 for none
   bool deadlineSet_ = false;
 
   // Decoder-thread state.
@@ -170,9 +170,9 @@ class Player {
   bool seekPending_ = false;
   int64_t seekMs_ = 0;
   int64_t stopMs_ = 0;
-  bool videoEnd_ = false;      // no frame will come any more
+  bool videoEnd_ = false;  // no frame will come any more
   int64_t lastFrameEndMs_ = 0;
-  bool atEnd_ = false;         // a refused seek
+  bool atEnd_ = false;  // a refused seek
   std::atomic<bool> audioDone_{false};
   std::atomic<bool> failed_{false};
 
@@ -183,9 +183,9 @@ class Player {
   // Clock.
   sound::Mixer* mixer_ = nullptr;
   sound::VoiceId voice_ = 0;
-  int64_t heldMs_ = 0;         // the clock while stopped
-  uint32_t hostStart_ = 0;     // host time of the run (no sound), or of the sound's drain
-  int64_t baseMs_ = 0;         // the clock at hostStart_ / at consumedBase_
+  int64_t heldMs_ = 0;      // the clock while stopped
+  uint32_t hostStart_ = 0;  // host time of the run (no sound), or of the sound's drain
+  int64_t baseMs_ = 0;      // the clock at hostStart_ / at consumedBase_
   uint64_t consumedBase_ = 0;
   mutable bool drained_ = false;
   mutable int64_t drainedMs_ = 0;

@@ -22,8 +22,8 @@ namespace kuv {
 
 namespace {
 
-constexpr uint32_t kSkipMaskAny = 0x1800007;   // Esc, Space, Enter, primary and secondary button
-constexpr uint32_t kSkipMaskEsc = 0x1000001;   // Esc, secondary button
+constexpr uint32_t kSkipMaskAny = 0x1800007;  // Esc, Space, Enter, primary and secondary button
+constexpr uint32_t kSkipMaskEsc = 0x1000001;  // Esc, secondary button
 constexpr uint32_t kKeyEnter = 1u << 2, kKeyAlt = 1u << 5;
 constexpr int kRestartTries = 11;
 
@@ -140,10 +140,18 @@ int VideoVolume() {
   }
   int v = 0;
   switch (g_volumeType) {
-    case 0: v = m3; break;
-    case 1: v = m0; break;
-    case 2: v = m3 * m0 / 10000; break;
-    default: v = m3 - m0; break;
+    case 0:
+      v = m3;
+      break;
+    case 1:
+      v = m0;
+      break;
+    case 2:
+      v = m3 * m0 / 10000;
+      break;
+    default:
+      v = m3 - m0;
+      break;
   }
   return std::clamp(v, 0, 10000);
 }

@@ -35,11 +35,12 @@ int GlPresentPicture(GlDevice* d, const uint32_t* pixels, int width, int height,
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
   // Window pixels (HiDPI: scaled to the drawable) into clip units, top row
   // first as the picture's.
-  const float sx = static_cast<float>(dw) / static_cast<float>(ww), sy = static_cast<float>(dh) / static_cast<float>(wh);
+  const float sx = static_cast<float>(dw) / static_cast<float>(ww),
+              sy = static_cast<float>(dh) / static_cast<float>(wh);
   auto cx = [&](int32_t x) { return static_cast<float>(x) * sx / static_cast<float>(dw) * 2.0f - 1.0f; };
   auto cy = [&](int32_t y) { return 1.0f - static_cast<float>(y) * sy / static_cast<float>(dh) * 2.0f; };
-  const float v[4][4] = {{cx(r[0]), cy(r[1]), 0, 0}, {cx(r[2]), cy(r[1]), 1, 0}, {cx(r[2]), cy(r[3]), 1, 1},
-                         {cx(r[0]), cy(r[3]), 0, 1}};
+  const float v[4][4] = {
+      {cx(r[0]), cy(r[1]), 0, 0}, {cx(r[2]), cy(r[1]), 1, 0}, {cx(r[2]), cy(r[3]), 1, 1}, {cx(r[0]), cy(r[3]), 0, 1}};
   glUseProgram(d->composeProgram);
   glBindVertexArray(d->composeVao);
   glBindBuffer(GL_ARRAY_BUFFER, d->composeVbo);

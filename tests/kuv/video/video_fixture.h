@@ -53,8 +53,8 @@ class Movies {
         "-f lavfi -i \"color=c=black:s=64x48:r=25:d=2,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128\" ";
     const std::string tone = "-f lavfi -i \"sine=frequency=1000:sample_rate=44100:duration=2\" ";
     auto run = [&](const std::string& args, const std::string& out) {
-      const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" +
-                              (folder / out).string() + "'";
+      const std::string cmd =
+          "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + (folder / out).string() + "'";
       return std::system(cmd.c_str()) == 0;
     };
     ok = run(picture + tone + "-c:v mpeg1video -q:v 2 -g 12 -c:a mp2 -b:a 192k -ac 2 -f mpeg", "tone.mpg") &&

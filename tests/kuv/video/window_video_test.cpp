@@ -211,8 +211,8 @@ struct VolumeCase {
 };
 
 TEST_F(WindowVideoTest, TheToneIsMixedAtTheVideoVolume) {
-  const VolumeCase cases[] = {{0, 5000, 10000, -6.02}, {1, 10000, 2500, -12.04}, {2, 5000, 5000, -12.04},
-                              {3, 10000, 5000, -6.02}};
+  const VolumeCase cases[] = {
+      {0, 5000, 10000, -6.02}, {1, 10000, 2500, -12.04}, {2, 5000, 5000, -12.04}, {3, 10000, 5000, -6.02}};
   for (const VolumeCase& c : cases) {
     SCOPED_TRACE(c.type);
     KuvSoundSetVolume(c.m3, 3);
