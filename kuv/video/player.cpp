@@ -429,6 +429,13 @@ bool Player::DecodeVideo() {
     if (keep) {
       VideoFrame f;
       f.ms = ms;
+      {
+        std::lock_guard<std::mutex> spare(mutex_);
+        if (!spare_.empty()) {
+          f.pixels = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
       f.pixels.resize(static_cast<size_t>(width_) * height_);
       if (ConvertPicture(&sws_, frame_, f.pixels.data())) {
         lock.lock();
@@ -532,10 +539,19 @@ void Player::ThreadBody() {
   }
 }
 
+void Player::Recycle(std::vector<uint32_t>&& pixels) {
+  // Frame stores are reused rather than allocated for every frame.
+  if (pixels.size() == static_cast<size_t>(width_) * height_ && spare_.size() < kQueueFrames)
+    spare_.push_back(std::move(pixels));
+}
+
 void Player::DropLateLocked() {
   // A frame whose successor is due already will never be shown.
   const int64_t clock = ClockLocked();
-  while (frames_.size() > 1 && frames_[1].ms <= clock) frames_.pop_front();
+  while (frames_.size() > 1 && frames_[1].ms <= clock) {
+    Recycle(std::move(frames_.front().pixels));
+    frames_.pop_front();
+  }
 }
 
 bool Player::TakeDueFrame(VideoFrame* out) {
@@ -543,6 +559,7 @@ bool Player::TakeDueFrame(VideoFrame* out) {
   std::lock_guard<std::mutex> lock(mutex_);
   bool took = false;
   while (!frames_.empty() && frames_.front().ms <= clock) {
+    Recycle(std::move(out->pixels));
     *out = std::move(frames_.front());
     frames_.pop_front();
     took = true;

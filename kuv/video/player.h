@@ -131,8 +131,9 @@ class Player {
   void DoSeek(int64_t ms);
   int64_t PtsMs(int64_t pts, int stream) const;
   int64_t AudioClockMs() const;
-  int64_t ClockLocked() const;  // mutex_ held
-  void DropLateLocked();        // mutex_ held
+  int64_t ClockLocked() const;                   // mutex_ held
+  void DropLateLocked();                         // mutex_ held
+  void Recycle(std::vector<uint32_t>&& pixels);  // mutex_ held
   static int Interrupt(void* self);
   static void Registry(Player* p, bool add);
 
@@ -166,6 +167,7 @@ class Player {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<VideoFrame> frames_;
+  std::vector<std::vector<uint32_t>> spare_;  // stores of frames gone, for the next ones
   bool quit_ = false;
   bool seekPending_ = false;
   int64_t seekMs_ = 0;
