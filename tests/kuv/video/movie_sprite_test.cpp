@@ -12,8 +12,17 @@ using video_test::VideoTest;
 
 class MovieSpriteTest : public VideoTest {
  protected:
+  // Sprites a test leaves are released after it (a released handle is refused).
+  void TearDown() override {
+    for (KuvHandle s : made_) KuvSpriteRelease(list_, s);
+    VideoTest::TearDown();
+  }
+  KuvHandle Keep(KuvHandle s) {
+    made_.push_back(s);
+    return s;
+  }
   KuvHandle Load(const char* name = "tone.mpg", bool visible = true) {
-    KuvHandle s = KuvMSpriteLoad(list_, name, 100);
+    KuvHandle s = Keep(KuvMSpriteLoad(list_, name, 100));
     EXPECT_NE(s, 0u) << name;
     if (s && visible) KuvSpriteViewCtrl(s, 1);
     return s;
@@ -29,6 +38,8 @@ class MovieSpriteTest : public VideoTest {
     KuvSpriteUnlock(s);
     return FrameOf(v);
   }
+
+  std::vector<KuvHandle> made_;
 };
 
 TEST_F(MovieSpriteTest, TheSpriteShowsTheFrameOfTheMixedClock) {
@@ -186,7 +197,7 @@ TEST_F(MovieSpriteTest, RefusalsAndTheInfoRecord) {
   // Pausing does nothing; a sprite without a movie answers 0.
   EXPECT_EQ(KuvMSpritePause(1), 1);
   EXPECT_EQ(KuvMSpritePause(0), 0);
-  KuvHandle plain = KuvSpriteCreate(list_, 4, 4, 0);
+  KuvHandle plain = Keep(KuvSpriteCreate(list_, 4, 4, 0));
   EXPECT_EQ(KuvMSpriteGetState(plain), 0);
   EXPECT_EQ(KuvMSpritePlay(plain, 0), 0);
   EXPECT_EQ(KuvMSpriteLock(plain), 0);
