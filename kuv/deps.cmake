@@ -22,3 +22,6 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::VORBISFILE)
 # The picture file loader reads GIF through giflib.
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::GIF)
+# Movies: FFmpeg demuxes, decodes and converts pictures and sound.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+target_link_libraries(kuv_impl PUBLIC PkgConfig::FFMPEG)

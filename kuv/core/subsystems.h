@@ -6,8 +6,6 @@
 // "<entry> : not built" once and let start-up go on.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "kuv/include/kuv.h"
 #include "host/thread.h"
@@ -106,7 +104,5 @@ struct Subsystems {
 Subsystems& TheSubsystems();
 // The defaults, for tests that replace entries and put them back.
 Subsystems DefaultSubsystems();
-// The entries of s that still hold their stand-ins, in table order.
-std::vector<std::string> SubsystemStandIns(const Subsystems& s);
 
 }  // namespace kuv

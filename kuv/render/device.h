@@ -124,6 +124,12 @@ struct RenderDeviceOps {
   // with the alpha in the top byte of its colour; progress runs 0..1.
   void (*drawCrossFade)(void* device, const SpriteDrawParams& incoming, const SpriteDrawParams& outgoing,
                         float progress);
+  // Present picture: width x height BGRA pixels (top row first) stretched
+  // into the window, over the aspect rectangle in full screen, else the
+  // whole client area, and presented at once (the window video, which
+  // draws while the frame render is skipped). 0, or 1 when presenting
+  // failed.
+  int (*presentPicture)(void* device, const uint32_t* pixels, int width, int height);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen

@@ -11,6 +11,7 @@
 #include "kuv/render/device.h"
 #include "kuv/render/pixel/pixel.h"
 #include "kuv/render/render_list.h"
+#include "kuv/video/movie_sprite.h"
 #include "host/thread.h"
 
 namespace kuv {
@@ -241,7 +242,7 @@ extern "C" int KuvSpriteRelease(KuvHandle list, KuvHandle sprite) {
   SpriteRecord* s = SpriteOrError(sprite);
   if (!s) return 0;
   kuv::NodeLockGuard guard;
-  s->movie = nullptr;  // movie sprites are not made yet
+  kuv::MovieSpriteRelease(s);  // its decoder is stopped and joined before the store goes
   (void)list;  // the node is removed from the list it was inserted into
   if (kuv::LiveNode(s)) kuv::RenderNodeRemoveLocked(s->list, kuv::HandleObject(s->handle));
   s->node = nullptr;

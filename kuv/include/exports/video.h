@@ -1,1 +1,20 @@
-/* Exports of this family. No include guard. */
+/* Movie sprites and the window video. No include guard. */
+KUV_FN(KuvHandle, KuvMSpriteLoad, (KuvHandle list, const char* name, int priority), (list, name, priority))
+KUV_FN(KuvHandle, KuvMSpriteInfoCreate, (const char* name, int width, int height, int priority), (name, width, height, priority))
+KUV_FN(int, KuvMSpritePlay, (KuvHandle sprite, int loop), (sprite, loop))
+KUV_FN(int, KuvMSpriteStop, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpritePause, (int flag), (flag))
+KUV_FN(int, KuvMSpriteSetLoop, (KuvHandle sprite, int flag), (sprite, flag))
+KUV_FN(int, KuvMSpriteIsLoop, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpriteSetLoopPoint, (KuvHandle sprite, uint32_t startMs, uint32_t endMs), (sprite, startMs, endMs))
+KUV_FN(int, KuvMSpriteGetState, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpriteCheck, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpriteLock, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpriteUnlock, (KuvHandle sprite), (sprite))
+KUV_FN(int, KuvMSpriteSetVolume, (KuvHandle sprite, int volume), (sprite, volume))
+KUV_FN(int, KuvMSpriteSetVolumeEx, (KuvHandle sprite, int volume), (sprite, volume))
+
+KUV_FN(int, KuvVideoPlay, (const char* name, int skipMode), (name, skipMode))
+KUV_FN(int, KuvSetVideoVolumeType, (int type), (type))
+KUV_FN(void, KuvVideoSaveState, (void), ())
+KUV_FN(void, KuvVideoRestoreState, (void), ())

@@ -386,6 +386,13 @@ void SetPow(void*, int) {}  // no texture sizes to round
 
 void Geometry(void* device, DeviceGeometry* out) { DeviceGeometryOf(*Dev(device), out); }
 
+int PresentPicture(void* device, const uint32_t* pixels, int width, int height) {
+  DibDevice* d = Dev(device);
+  const int rc = PresentToWindow(d->presenter, d->window, pixels, width, height, d->windowed ? nullptr : d->aspectRect,
+                                 (d->modeWord & 1u) != 0);
+  return rc == kPresentFailed ? 1 : 0;
+}
+
 // No temporary target, no texture memory and no camera.
 const RenderDeviceOps kOps = {
     .create = Create,
@@ -421,6 +428,7 @@ const RenderDeviceOps kOps = {
     .setCamera = nullptr,
     .caps = nullptr,
     .drawCrossFade = DibDrawCrossFade,
+    .presentPicture = PresentPicture,
 };
 
 }  // namespace

@@ -519,6 +519,7 @@ const RenderDeviceOps kOps = {
     .setCamera = SetCamera,
     .caps = Caps,
     .drawCrossFade = GlDrawCrossFade,
+    .presentPicture = GlPresentPictureOp,
 };
 
 }  // namespace

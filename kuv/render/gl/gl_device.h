@@ -158,6 +158,13 @@ int GlTempTargetSide(int vw, int vh);
 // screen's texture coordinates in the render target.
 void GlComposeQuad(float quad[4][4], const int32_t rect[4], int rw, int rh, int vw, int vh);
 
+// The window video's picture (gl_picture.cpp): a textured quad into the
+// default framebuffer over the aspect rectangle in full screen, else the
+// client area, black around it; swapped when swap is set (tests read the
+// back buffer before the swap). 1 when it was drawn.
+int GlPresentPicture(GlDevice* d, const uint32_t* pixels, int width, int height, bool swap);
+int GlPresentPictureOp(void* device, const uint32_t* pixels, int width, int height);
+
 // The camera: keeps the vectors and makes the view a left-handed look-at
 // matrix, which every sprite drawn after it goes through; 0 for a null device.
 int MatrixSetCamera(GlDevice* d, const Vec3& eye, const Vec3& at, const Vec3& up);

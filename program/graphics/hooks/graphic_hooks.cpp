@@ -4,6 +4,7 @@
 #include "program/graphics/data/graphic_data.h"
 #include "program/graphics/display/display_queue.h"
 #include "program/graphics/display/display_request.h"
+#include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
 #include "program/graphics/object/object_settings.h"
@@ -105,4 +106,13 @@ void AdvGraphicHooksInstall(EngineHooks& hooks) {
   l.priorityBase = [](GameContext* ctx, int32_t layer) { return AdvLayerPriority(ctx, layer) - 4999; };
   l.stretchRecord = StretchRecord;
   l.childStretch = ChildStretch;
+  // Movie sprites are the platform's.
+  GraphicLaterEntries& later = AdvGraphicLater();
+  later.movieLoad = [](KuvHandle list, const char* name, int priority) {
+    return Kuv().KuvMSpriteLoad(list, name, priority);
+  };
+  later.movieInfoCreate = [](const char* name, int width, int height, int priority) {
+    return Kuv().KuvMSpriteInfoCreate(name, width, height, priority);
+  };
+  later.moviePlay = [](KuvHandle sprite, int loop) { Kuv().KuvMSpritePlay(sprite, loop); };
 }

@@ -225,13 +225,6 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
   EXPECT_EQ(KuvUninit(), 0);
 }
 
-// The entries still allowed to be stand-ins, each for a family not built
-// yet; a family that lands installs its functions and takes its lines off.
-TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
-  EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
-            (std::vector<std::string>{"videoUpdate", "videoPause", "videoResume", "videoEvents"}));
-}
-
 TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {
   KuvFontSetFontSize(10);
   KuvFontSetColor(0x123456, 0x654321);

@@ -1,10 +1,13 @@
 // The image loader: extensions in order, loose files and archives, colour
 // names, the skipping path and both load-error traces.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "kuv/include/kuv.h"
+#include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/render_lock.h"
+#include "program/graphics/hooks/graphic_hooks.h"
 #include "program/graphics/object/sprite_load.h"
 #include "tests/program/graphics/graphics_fixture.h"
 #include "tests/program/graphics/real_platform.h"
@@ -107,6 +110,25 @@ TEST_F(LoaderOnFiles, ExtensionsAreTriedInOrderLooseAndInAnArchive) {
     KuvSpriteRelease(list_, both);
     KuvSystemPathClear();
   }
+}
+
+// With the graphics module's hooks installed, a name found as ".mpg" is a
+// movie sprite of the platform's (the movie made with the ffmpeg tool).
+TEST_F(LoaderOnFiles, AMovieNameBecomesAMovieSprite) {
+  fs::create_directories(root / "mov");
+  const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=gray:s=16x8:r=25:d=0.2 "
+                          "-c:v mpeg1video -f mpeg '" + (root / "mov" / "op.mpg").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EngineHooks hooks;
+  AdvGraphicHooksInstall(hooks);
+  Search("mov");
+  KuvHandle movie = AdvSpriteLoad("op", 0, 0, 10);
+  ASSERT_NE(movie, 0u);
+  EXPECT_EQ(KuvMSpriteCheck(movie), 1);
+  EXPECT_EQ(KuvSpriteGetWidth(movie), 16);
+  EXPECT_EQ(KuvSpriteGetHeight(movie), 8);
+  EXPECT_EQ(KuvSpriteRelease(list_, movie), 1);
+  KuvSystemPathClear();
 }
 
 TEST_F(LoaderOnFiles, AColourNameGivesAFilledSpriteOfTheAskedSize) {

@@ -8,6 +8,7 @@
 
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/vm/command_table.h"
+#include "program/graphics/later/later_entries.h"
 #include "program/main/modules.h"
 #include "tests/support/fake_kuv.h"
 
@@ -142,6 +143,19 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
   AdvModulesInstall();
   EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
+}
+
+// The loader's movie path reaches the platform's movie sprites.
+TEST(Modules, TheGraphicsModuleMakesMovieSpritesThroughThePlatform) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  kuv.table.KuvMSpriteLoad = [](KuvHandle list, const char* name, int priority) -> KuvHandle {
+    return std::string(name) == "op.mpg" && list == 7 && priority == 3 ? 42u : 0u;
+  };
+  kuv.table.KuvMSpriteInfoCreate = [](const char* name, int, int, int) -> KuvHandle { return name ? 43u : 0u; };
+  EXPECT_EQ(AdvGraphicLater().movieLoad(7, "op.mpg", 3), 42u);
+  EXPECT_EQ(AdvGraphicLater().movieInfoCreate("op.mpg", 0, 0, 0), 43u);
+  AdvGraphicLaterReset();
 }
 
 }  // namespace
