@@ -68,6 +68,10 @@ TEST(Snapshot, HeaderAndEngineBlocksLieByteForByteInTheirOrder) {
   e.Raw(name.data(), 32);                               // 9
   e.Word(4).Word(1);                                    // 10
   e.Word(1).Word(1).Word(2).Word(0x80).Word(6);         // 13
+  e.Word(0);                                            // 26: active list,
+  for (int i = 0; i < 32; ++i) e.Word(0);               // clear and stop flags,
+  e.Word(0).Word(1000);                                 // the easing window,
+  for (int i = 0; i < 16; ++i) e.Word(0);               // no list running
   e.Word(2).Word(0x100).Word(0x200);                    // 27: oldest first
   const std::string taken = t.Snapshot();
   ASSERT_EQ(taken.size(), e.bytes.size());
