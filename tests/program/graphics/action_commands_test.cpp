@@ -11,6 +11,7 @@
 #include "program/graphics/hooks/graphic_hooks.h"
 #include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
+#include "program/engine/vm/return_list.h"
 #include "tests/program/engine/run/main_task_fixture.h"
 
 namespace {
@@ -277,6 +278,45 @@ TEST(ActionCommands, StopAndClearFlagsLoopsAndTheAllCommands) {
   t.Step();
   EXPECT_EQ(t.W(2), 0);  // two passes of an empty loop
   EXPECT_EQ(t.W(3), 0);
+}
+
+TEST(ActionCommands, SyncWaitEndsTheListsOfAScriptThreadAndWaitsAFrame) {
+  ActionTask t(R"(
+    action_set_straight 0, 0, 30, 0, 0, 1000
+    set_active_action 1
+    action_set_straight 0, 1, 40, 0, 0, 1000
+    action_run 0, 5000
+    action_run 1, 5000
+    wait_yield
+    action_sync_wait 1
+    mov W1, 1
+    action_sync_wait -1
+    mov W2, 1
+    action_sync_wait 16
+    end
+  )");
+  GraphicObject* o = t.Layer(0);
+  GraphicObject* p = t.Layer(1);
+  t.Step();
+  t.Step();  // the main line: a frame's wait, the lists untouched
+  EXPECT_EQ(t.W(1), 0);
+  EXPECT_EQ(t.List(1).running, 1);
+  AdvDataEntryPush(t.ctx, kListReturn, t.ctx->cursor.pc, kEntryThread);
+  t.Step();
+  EXPECT_EQ(t.W(1), 1);
+  EXPECT_EQ(t.W(2), 0);
+  EXPECT_EQ(t.List(0).running, 0);
+  EXPECT_EQ(t.List(1).running, 0);
+  EXPECT_EQ(o->s.pos[0], 30);
+  EXPECT_EQ(p->s.pos[0], 40);
+  int traced = 0;
+  for (const std::string& s : t.kuv.TraceTexts(0)) traced += s == "** error action_sync_wait(-1) method from thread call";
+  EXPECT_EQ(traced, 1);
+  t.kuv.table.KuvMemoryFree(AdvDataEntryPop(t.ctx, kListReturn));
+  t.Step();
+  EXPECT_EQ(t.W(2), 1);
+  EXPECT_TRUE(t.Traced(0, "action_sync_wait count over [16]"));
+  EXPECT_EQ(t.ctx->actions.syncWaitFlag, 0);
 }
 
 }  // namespace
