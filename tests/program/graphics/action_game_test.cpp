@@ -80,9 +80,10 @@ TEST(ActionsInTheRealGame, TheCommandsEdgeCasesAsOneScript) {
   EXPECT_EQ(m[6], 0);
   size_t count = 0;
   const CommandInfo* list = CommandList(&count);
-  for (size_t i = 0; i < count; ++i)
-    if (list[i].group == CMD_GROUP_ACTION)
-      EXPECT_EQ(game.Output().find(std::string(list[i].name) + " : not built"), std::string::npos) << list[i].name;
+  for (size_t i = 0; i < count; ++i) {
+    if (list[i].group != CMD_GROUP_ACTION) continue;
+    EXPECT_EQ(game.Output().find(std::string(list[i].name) + " : not built"), std::string::npos) << list[i].name;
+  }
   for (const char* name : {"AdvActionUpdate", "AdvActionSyncIs", "AdvActionRelease", "AdvActionUninitAll"})
     EXPECT_EQ(game.Output().find(std::string(name) + " : not built"), std::string::npos) << name;
 }
