@@ -148,4 +148,16 @@ void BlurCross5(uint32_t* dst, const uint32_t* src, int32_t width, int32_t heigh
     for (int32_t y = height - 1; y >= 1; --y) at(0, y) = at(1, y);
 }
 
+void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows, uint8_t threshold) {
+  if (!dst || !src || width <= 0 || rows <= 0) return;
+  const int t = threshold;
+  const int t2 = t + 31 < 255 ? t + 31 : 255;
+  const int64_t n = int64_t{width} * rows;
+  for (int64_t i = 0; i < n; ++i) {
+    const int v = static_cast<int>(src[i] & 255u);
+    const uint32_t a = v < t ? 255u : (v < t2 ? static_cast<uint32_t>((t2 - v) * 8) : 0u);
+    dst[i] = (dst[i] & 0x00FFFFFFu) | (a << 24);
+  }
+}
+
 }  // namespace pixel

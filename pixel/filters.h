@@ -30,4 +30,10 @@ bool BlurSeparable16(uint32_t* dst, const uint32_t* src, int32_t width, int32_t 
 // With dst == src the left and upper neighbours are already blurred.
 void BlurCross5(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height, int32_t pitch);
 
+// Alpha of each destination pixel from the blue byte m of the source pixel
+// against the threshold t: 255 for m < t, (t2 - m) x 8 for m < t2 =
+// min(t + 31, 255), else 0; colours are kept. width x rows pixels each,
+// rows without gaps.
+void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows, uint8_t threshold);
+
 }  // namespace pixel

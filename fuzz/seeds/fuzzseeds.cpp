@@ -29,6 +29,7 @@
 #include "program/graphics/action/action_engine.h"
 #include "program/main/modules.h"
 #include "program/main/config_file.h"
+#include "program/message/history/history_store.h"
 #include "tests/support/fake_kuv.h"
 #include "tools/fontwrite/fontwriter.h"
 #include "tools/kuvpack/pacwriter.h"
@@ -457,6 +458,28 @@ void Snapshot(Seeds& seeds) {
   seeds["actions_no_end"] = head + block.substr(0, block.size() - 4 - 13 * 4);
 }
 
+// Backlog blocks as the store writes them: empty, and two lines.
+void HistoryBlockSeeds(Seeds& seeds) {
+  FakeKuv kuv;
+  auto* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+  auto save = [&](const char* name) {
+    std::string bytes;
+    host::ByteCursor c = host::ByteCursor::Appender(&bytes);
+    AdvHistorySave(&gs->ctx, c);
+    seeds[name] = bytes;
+  };
+  save("empty");
+  for (const char* text : {"first line", "second line"}) {
+    AdvHistoryAppend(&gs->ctx, nullptr, kHistoryPush);
+    AdvHistoryAppend(&gs->ctx, "name", kHistoryName);
+    AdvHistoryAppend(&gs->ctx, text, kHistoryText);
+    AdvHistoryAppend(&gs->ctx, "voice", kHistoryVoice);
+    AdvHistoryAppend(&gs->ctx, nullptr, kHistoryCommit);
+  }
+  save("two");
+  std::free(gs);
+}
+
 const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Makers() {
   static const std::map<std::string, std::function<void(Seeds&, const std::string&)>> makers = {
       {"side_tables_fuzz", [](Seeds& s, const std::string&) { SideTables(s); }},
@@ -473,6 +496,7 @@ const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Ma
       {"image_load_fuzz", [](Seeds& s, const std::string&) { ImageLoad(s); }},
       {"sjis_path_fuzz", [](Seeds& s, const std::string&) { SjisPath(s); }},
       {"snapshot_fuzz", [](Seeds& s, const std::string&) { Snapshot(s); }},
+      {"history_block_fuzz", [](Seeds& s, const std::string&) { HistoryBlockSeeds(s); }},
   };
   return makers;
 }

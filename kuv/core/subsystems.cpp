@@ -7,6 +7,7 @@
 #include "kuv/debug/install.h"
 #include "kuv/font/font.h"
 #include "kuv/render/device.h"
+#include "kuv/render/transition/transition.h"
 #include "kuv/sound/system/sound_system.h"
 
 namespace kuv {
@@ -16,14 +17,9 @@ namespace {
 void TraceNotBuilt(const char* name) { KuvDebugPrintf(0, "", "%s : not built", name); }
 
 // The entries of families not built yet, with what they answer until then:
-// the start-up steps succeed (no transition), nothing is
-// running, and the rest does nothing.
+// nothing is running, and the rest does nothing.
 // STAND_IN(entry, return type, (parameters), answer)
 #define KUV_SUBSYSTEM_STAND_INS(STAND_IN)                \
-  STAND_IN(transitionInit, int, (), 1)                   \
-  STAND_IN(transitionRelease, void, (), 0)               \
-  STAND_IN(transitionRunning, bool, (), 0)               \
-  STAND_IN(transitionSetTime, void, (uint32_t ms), 0)    \
   STAND_IN(videoUpdate, void, (), 0)                     \
   STAND_IN(videoPause, void, (), 0)                      \
   STAND_IN(videoResume, void, (), 0)                     \
@@ -51,6 +47,7 @@ Subsystems DefaultSubsystems() {
   s.windowMessage = WindowPrivateMessage;
   InstallRenderSubsystems(s);  // render list, lock, device and frame render
   InstallSoundSubsystems(s);   // mixer, output and the sound thread
+  InstallTransitionSubsystems(s);  // the capture surface and the running transition
 #define KUV_SET_STAND_IN(entry, ret, params, answer) s.entry = StandIn<#entry, answer, ret(*) params>();
   KUV_SUBSYSTEM_STAND_INS(KUV_SET_STAND_IN)
 #undef KUV_SET_STAND_IN

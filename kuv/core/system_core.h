@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kuv/include/kuv.h"
 #include "host/thread.h"
@@ -75,6 +76,33 @@ struct ThreadBlock {
 };
 
 struct TaskSlot;
+struct TransitionState;
+// The per-frame callback of a screen transition kind: 1 when it is done.
+using TransitionFunc = int (*)(TransitionState& t);
+
+// The running screen transition. Zero at start except that transitions are
+// enabled; kind -1 and colour 0xFFFFFFFF after each end.
+struct TransitionState {
+  int started = 0;  // the callback ran its first-frame set-up
+  std::atomic<int> running{0};
+  std::atomic<int> enabled{1};
+  int parameter = 0;  // non-zero: input may cut it short
+  KuvHandle waitTask = 0;
+  TransitionFunc callback = nullptr;
+  uint32_t* switchFlag = nullptr;  // the mosaic's flag, counted memory
+  std::atomic<uint32_t> time{0};   // ms; set from the UI thread on a mode change
+  uint32_t start = 0;
+  int kind = -1;
+  uint32_t colour = 0xFFFFFFFF;
+  int rectX = 0, rectY = 0;
+  int width = 0, height = 0;  // the capture's size
+  SpriteSurface* softwareCapture = nullptr;
+  SpriteSurface* d3dCapture = nullptr;
+  // The mask wipe's mask, scaled to the capture's size when it loads.
+  std::vector<uint32_t> mask;
+  // The mosaic's copy of the capture.
+  std::vector<uint32_t> saved;
+};
 
 struct SystemCore {
   // Render device records (the render family fills them).
@@ -141,6 +169,8 @@ struct SystemCore {
 
   // Frame time stamp.
   std::atomic<uint32_t> frameTime{0};
+
+  TransitionState transition;
 
   // The last start-up step that completed (SystemInit's steps 1-14, then
   // 15 once KuvInit registered touch), so tear-down undoes only those.

@@ -119,6 +119,11 @@ struct RenderDeviceOps {
   // The texture limits (memory comes from textureMemory); null for a device
   // without textures (all 0).
   void (*caps)(void* device, KuvDeviceCaps* out);
+  // The cross-fade of two sprites: outgoing (already placed over the
+  // incoming sprite by the caller) fading out while incoming fades in, each
+  // with the alpha in the top byte of its colour; progress runs 0..1.
+  void (*drawCrossFade)(void* device, const SpriteDrawParams& incoming, const SpriteDrawParams& outgoing,
+                        float progress);
 };
 
 // The aspect rectangle {left, top, right, bottom} of the virtual screen

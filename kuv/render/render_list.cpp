@@ -7,6 +7,7 @@
 #include "host/clock.h"
 #include "host/error.h"
 #include "kuv/render/device.h"
+#include "kuv/render/transition/transition.h"
 #include "kuv/core/subsystems.h"
 #include "kuv/core/system_core.h"
 
@@ -140,6 +141,18 @@ int RenderNodeRemove(KuvHandle handle, void* object) {
   return 0;
 }
 
+int RenderNodeRemoveNode(KuvHandle handle, RenderNode* node) {
+  RenderListRecord* list = RenderListFromHandle(handle);
+  if (!list || !node) return 0;
+  for (RenderNode* n = list->head.next; n; n = n->next) {
+    if (n != node) continue;
+    Unlink(n);
+    KuvMemoryFree(n);
+    return 1;
+  }
+  return 0;
+}
+
 int RenderNodeRemoveLocked(KuvHandle handle, void* object) {
   host::RecursiveLock& lock = RenderNodeLock();
   lock.Enter();
@@ -175,7 +188,7 @@ int RenderFrame() {
     if (nodeLocked) RenderNodeLock().Enter();
     DrawNodes(*list);
     if (nodeLocked) RenderNodeLock().Leave();
-    // The running screen transition draws here once transitions exist.
+    TransitionFrameStep();
     DeviceEndFrame();
     drawn = 1;
   }

@@ -37,6 +37,8 @@ void RenderNodeSetPriority(RenderNode* node, int32_t priority);
 // when there is none. The second form holds the global node lock.
 int RenderNodeRemove(KuvHandle list, void* object);
 int RenderNodeRemoveLocked(KuvHandle list, void* object);
+// Unlinks and frees this node when the list still holds it; 1, or 0.
+int RenderNodeRemoveNode(KuvHandle list, RenderNode* node);
 // Guards node walks and removals that may run while the render lock is free.
 host::RecursiveLock& RenderNodeLock();
 

@@ -165,6 +165,34 @@ SpritePixelsView SpriteSurfacePeek(SpriteSurface* surface) {
   return p;
 }
 
+SpriteDrawParams SpriteDrawParamsOf(const SpriteRecord* s) {
+  SpriteDrawParams p{};
+  p.surface = s->surface;
+  p.x = s->x + static_cast<float>(s->offsetX);
+  p.y = s->y + static_cast<float>(s->offsetY);
+  p.z = s->z;
+  p.rotationX = s->rotationX;
+  p.rotationY = s->rotationY;
+  p.rotationZ = s->rotationZ;
+  p.scaleX = s->scaleX;
+  p.scaleY = s->scaleY;
+  p.srcLeft = s->rect.left;
+  p.srcTop = s->rect.top;
+  p.srcRight = s->rect.right;
+  p.srcBottom = s->rect.bottom;
+  p.colour = s->colour;
+  p.renderMode = s->renderMode;
+  p.centreX = s->centreX;
+  p.centreY = s->centreY;
+  p.fxObject = nullptr;  // no fx effect is attached yet
+  p.addressMode = s->addressMode;
+  p.skewX = s->skewX;
+  p.skewY = s->skewY;
+  p.perspective = s->perspective;
+  p.rotateResolution = s->rotateResolution;
+  return p;
+}
+
 int SpriteDraw(void* device, void* object) {
   SpriteRecord* s = SpriteFromHandle(static_cast<KuvHandle>(reinterpret_cast<uintptr_t>(object)));
   if (!s) {
@@ -172,35 +200,11 @@ int SpriteDraw(void* device, void* object) {
     return 0;
   }
   // Hidden sprites are drawn only into the temporary target of the target
-  // render list.
+  // render list; sprites in a cross-fade are drawn by its node.
   if (s->transitionKind == 0 && (s->visible || DeviceDrawsHidden())) {
     while (s->locked.load() != 0) host::SleepMs(1);
-    SpriteDrawParams p{};
-    p.surface = s->surface;
-    p.x = s->x + static_cast<float>(s->offsetX);
-    p.y = s->y + static_cast<float>(s->offsetY);
-    p.z = s->z;
-    p.rotationX = s->rotationX;
-    p.rotationY = s->rotationY;
-    p.rotationZ = s->rotationZ;
-    p.scaleX = s->scaleX;
-    p.scaleY = s->scaleY;
-    p.srcLeft = s->rect.left;
-    p.srcTop = s->rect.top;
-    p.srcRight = s->rect.right;
-    p.srcBottom = s->rect.bottom;
-    p.colour = s->colour;
-    p.renderMode = s->renderMode;
-    p.centreX = s->centreX;
-    p.centreY = s->centreY;
-    p.fxObject = nullptr;  // no fx effect is attached yet
-    p.addressMode = s->addressMode;
-    p.skewX = s->skewX;
-    p.skewY = s->skewY;
-    p.perspective = s->perspective;
-    p.rotateResolution = s->rotateResolution;
     const RenderDeviceOps* ops = Ops();
-    if (ops && s->surface) ops->drawSprite(device, p);
+    if (ops && s->surface) ops->drawSprite(device, SpriteDrawParamsOf(s));
   }
   host::SetLastError(host::kErrorSuccess);
   return 1;

@@ -71,6 +71,8 @@ void SpriteSurfaceFree(SpriteSurface* surface);
 
 // The render list callback of every sprite node.
 int SpriteDraw(void* device, void* object);
+// What the sprite draw hands the device for this sprite.
+SpriteDrawParams SpriteDrawParamsOf(const SpriteRecord* s);
 
 // The pixel store of a sprite's surface: pointer, row length, rows.
 struct SpritePixels {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "pixel/filters.h"
 #include "program/compositor/pixel_math.h"
 
 namespace comp {
@@ -17,15 +18,7 @@ void AlphaFromMask(uint32_t* dst, int32_t x, int32_t y, int32_t stride, int32_t 
 }
 
 void ThresholdAlpha(uint32_t* dst, const uint32_t* src, int32_t width, int32_t rows, uint8_t threshold) {
-  if (width <= 0 || rows <= 0) return;
-  const int t = threshold;
-  const int t2 = t + 31 < 255 ? t + 31 : 255;
-  const int64_t n = int64_t{width} * rows;
-  for (int64_t i = 0; i < n; ++i) {
-    const int v = static_cast<int>(src[i] & 255u);
-    const uint32_t a = v < t ? 255u : (v < t2 ? static_cast<uint32_t>((t2 - v) * 8) : 0u);
-    dst[i] = (dst[i] & 0x00FFFFFFu) | (a << 24);
-  }
+  pixel::ThresholdAlpha(dst, src, width, rows, threshold);
 }
 
 void Premultiply(uint32_t* pixels, int32_t width, int32_t height) {

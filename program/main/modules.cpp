@@ -6,6 +6,7 @@
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/action/action_engine.h"
 #include "program/graphics/hooks/graphic_hooks.h"
+#include "program/kuvapi/kuv_api.h"
 #include "program/message/install/message_module.h"
 
 // The command groups, one file each in their subsystem's commands/ folder.
@@ -66,6 +67,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityPlayerNameCommands(table);
   RegisterActionCommands(table);
   AdvMessageCommandsRegister(table);
+  AdvGraphicCommandsRegister(table);
 }
 
 // Each module sets the entries of its own table over the stand-ins, e.g.
@@ -77,6 +79,9 @@ void InstallHooks(EngineHooks& hooks) {
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
   AdvMessageHooksInstall(hooks);
+  // The scheduler holds the script while a screen transition runs.
+  hooks.platform.effectIs = [] { return Kuv().KuvEffectIs(); };
+  hooks.platform.effectEnableIs = [] { return Kuv().KuvEffectEnableIs(); };
 }
 
 // The snapshot's blocks: the engine's own, then each module's routines in

@@ -420,6 +420,7 @@ const RenderDeviceOps kOps = {
     .getCamera = nullptr,
     .setCamera = nullptr,
     .caps = nullptr,
+    .drawCrossFade = DibDrawCrossFade,
 };
 
 }  // namespace

@@ -75,5 +75,9 @@ const RenderDeviceOps& DibDeviceOps();
 // The renderer's blit of its current source onto its target.
 void DibBlit(DibRenderer& r, const DibBlitParams& p);
 
+// The device's cross-fade of two sprites (dib_cross_fade.cpp).
+void DibDrawCrossFade(void* device, const SpriteDrawParams& incoming, const SpriteDrawParams& outgoing,
+                      float progress);
+
 
 }  // namespace kuv

@@ -289,6 +289,7 @@ void Release(void* device) {
     if (d->spriteProgram) glDeleteProgram(d->spriteProgram);
     if (d->composeProgram) glDeleteProgram(d->composeProgram);
     if (d->bicubicProgram) glDeleteProgram(d->bicubicProgram);
+    if (d->crossFadeProgram) glDeleteProgram(d->crossFadeProgram);
     if (d->vbo) glDeleteBuffers(1, &d->vbo);
     if (d->vao) glDeleteVertexArrays(1, &d->vao);
     if (d->composeVbo) glDeleteBuffers(1, &d->composeVbo);
@@ -517,6 +518,7 @@ const RenderDeviceOps kOps = {
     .getCamera = GetCamera,
     .setCamera = SetCamera,
     .caps = Caps,
+    .drawCrossFade = GlDrawCrossFade,
 };
 
 }  // namespace

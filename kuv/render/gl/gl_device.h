@@ -80,6 +80,9 @@ struct GlDevice {
   uint32_t vao = 0, vbo = 0, composeVao = 0, composeVbo = 0;
   int spriteWvp = -1, spriteMode11 = -1;
   int bicubicTexSize = -1, bicubicTexDiffU = -1;
+  // The cross-fade's combine, made at its first use.
+  uint32_t crossFadeProgram = 0;
+  int crossFadeDiffuse = -1, crossFadeStages = -1;
 };
 
 const RenderDeviceOps& GlDeviceOps();
@@ -124,6 +127,13 @@ using GlFxDraw = bool (*)(GlDevice* d, const SpriteDrawParams& p, const void* qu
                           const Matrix4& wvp);
 void GlSetFxDraw(GlFxDraw draw);
 void GlDrawSprite(void* device, const SpriteDrawParams& p);
+// The same into a given target (bound by the caller), blended by the
+// sprite's render mode or as a plain copy (source one, destination zero).
+enum class GlSpriteBlend { kMode, kCopy };
+void GlDrawSpriteOn(GlDevice* d, const SpriteDrawParams& p, const GlTarget& target, GlSpriteBlend blend);
+// The cross-fade of two sprites through the effect targets (gl_cross_fade.cpp).
+void GlDrawCrossFade(void* device, const SpriteDrawParams& incoming, const SpriteDrawParams& outgoing,
+                     float progress);
 int GlDrawSurface(GlDevice* d, SpriteSurface* surface, const float pos[3], const int32_t rect[4], const float scale[2],
                   const float rotation[3], uint32_t colour);
 void GlBlendStates(int renderMode);
@@ -137,6 +147,9 @@ const GlTarget& GlCurrentTarget(const GlDevice* d);
 uint32_t GlSpriteProgram();
 uint32_t GlComposeProgram();
 uint32_t GlBicubicProgram();
+// The cross-fade's combine of effect targets 0 and 1 (uT0, uT1, uDiffuse,
+// uStages).
+uint32_t GlCrossFadeProgram();
 
 // The render-target side for a virtual size, and the temporary target's.
 int GlRenderTargetSide(int vw, int vh, bool pow);

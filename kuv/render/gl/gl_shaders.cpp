@@ -91,6 +91,32 @@ void main() {
 }
 )";
 
+// The cross-fade's combine over the virtual screen of effect targets 0 and
+// 1, as two texture stages: C0 = T0 x diffuse; colour = T1 over C0 by T1's
+// alpha, alpha = C0 + T1 saturated. With one stage, that target times the
+// diffuse colour alone (uStages 0: T0, 1: T1).
+const char* kCrossFadeFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uT0;
+uniform sampler2D uT1;
+uniform vec4 uDiffuse;
+uniform int uStages;
+out vec4 oColour;
+void main() {
+  if (uStages == 1) {
+    oColour = texture(uT1, vUv) * uDiffuse;
+    return;
+  }
+  vec4 c0 = texture(uT0, vUv) * uDiffuse;
+  if (uStages == 0) {
+    oColour = c0;
+    return;
+  }
+  vec4 t1 = texture(uT1, vUv);
+  oColour = vec4(t1.rgb * t1.a + c0.rgb * (1.0 - t1.a), min(c0.a + t1.a, 1.0));
+}
+)";
+
 uint32_t Compile(GLenum kind, const char* source) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -134,5 +160,16 @@ uint32_t Link(const char* vs, const char* fs) {
 uint32_t GlSpriteProgram() { return Link(kSpriteVs, kSpriteFs); }
 uint32_t GlComposeProgram() { return Link(kComposeVs, kComposeFs); }
 uint32_t GlBicubicProgram() { return Link(kComposeVs, kBicubicFs); }
+
+uint32_t GlCrossFadeProgram() {
+  GLuint p = Link(kComposeVs, kCrossFadeFs);
+  if (p) {
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "uT0"), 0);
+    glUniform1i(glGetUniformLocation(p, "uT1"), 1);
+    glUseProgram(0);
+  }
+  return p;
+}
 
 }  // namespace kuv

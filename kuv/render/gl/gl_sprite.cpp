@@ -104,9 +104,12 @@ void GlBlendStates(int mode) {
 
 void GlDrawSprite(void* device, const SpriteDrawParams& p) {
   GlDevice* d = Dev(device);
+  GlDrawSpriteOn(d, p, GlCurrentTarget(d), GlSpriteBlend::kMode);
+}
+
+void GlDrawSpriteOn(GlDevice* d, const SpriteDrawParams& p, const GlTarget& target, GlSpriteBlend blend) {
   auto* slot = p.surface ? static_cast<TextureSlot*>(p.surface->slot) : nullptr;
   if (!slot || slot->store.empty() || !GlBind(d)) return;
-  const GlTarget& target = GlCurrentTarget(d);
   const float tw = static_cast<float>(target.width), th = static_cast<float>(target.height);
   const float I = tw - static_cast<float>(d->virtualWidth), J = th - static_cast<float>(d->virtualHeight);
   const float texW = static_cast<float>(slot->texWidth), texH = static_cast<float>(slot->texHeight);
@@ -148,10 +151,18 @@ void GlDrawSprite(void* device, const SpriteDrawParams& p) {
   if (d->secondFilter == 2 && (p.scaleX != 1.0f || p.scaleY != 1.0f)) filter = GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  GlBlendStates(p.renderMode);
+  const bool copy = blend == GlSpriteBlend::kCopy;
+  if (copy) {
+    // Texel times vertex colour written as it is.
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ZERO);
+  } else {
+    GlBlendStates(p.renderMode);
+  }
   // A sprite with a drawing object is drawn by its fx effect; without the
   // fx family's draw it is drawn plain.
-  GlFxDraw fx = p.fxObject ? g_fxDraw.load() : nullptr;
+  GlFxDraw fx = p.fxObject && !copy ? g_fxDraw.load() : nullptr;
   if (!fx || !fx(d, p, quad, tex, wvp)) {
     glUseProgram(d->spriteProgram);
     glBindVertexArray(d->vao);
@@ -159,7 +170,7 @@ void GlDrawSprite(void* device, const SpriteDrawParams& p) {
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
-  if (p.renderMode != 1) GlBlendStates(1);
+  if (copy || p.renderMode != 1) GlBlendStates(1);
 }
 
 int GlDrawSurface(GlDevice* d, SpriteSurface* surface, const float pos[3], const int32_t rect[4], const float scale[2],

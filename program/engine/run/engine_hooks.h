@@ -15,11 +15,14 @@
 
 #include "program/engine/state/game_state.h"
 
+struct GraphicObject;
+
 // HOOK(entry, return type, (parameters), "name traced while not built",
 //      answer while not built)
 
-// Platform families not built yet: the debug windows' redraw freeze and the
-// screen transitions (a transition runs; transitions are switched on).
+// Platform calls: the debug windows' redraw freeze (not built yet) and the
+// screen transitions (a transition runs; transitions are switched on),
+// which start-up points at the platform's exports.
 #define ADV_PLATFORM_HOOKS(HOOK)                  \
   HOOK(endUpdate, void, (), "KuvEndUpdate", 0)    \
   HOOK(effectIs, int, (), "KuvEffectIs", 0)       \
@@ -86,14 +89,23 @@
        "AdvSaveTextWrap", 0)                                                                         \
   HOOK(currentLine, void, (GameContext * ctx, std::string * name, std::string * voice, std::string * text), \
        "AdvTextCurrentLine", 0)                                                                     \
-  HOOK(dumpInfo, void, (GameContext * ctx), "AdvDumpTextInfo", 0)
+  HOOK(dumpInfo, void, (GameContext * ctx), "AdvDumpTextInfo", 0)                                   \
+  HOOK(faceVisible, int, (GameContext * ctx), "AdvTextFaceVisible", 0)                               \
+  HOOK(buttonGroup, int32_t, (GameContext * ctx), "AdvTextButtonGroup", -1)                          \
+  HOOK(draw, int,                                                                                    \
+       (GameContext * ctx, KuvHandle sprite, const char* text, int32_t* x, int32_t* y, int width, int height, \
+        int fontSize, int rubySize),                                                                 \
+       "AdvTextDraw", 0)
 
 // Button groups and system buttons: non-zero when one reacted (it has pushed
-// its return entry and moved the program counter).
-#define ADV_BUTTON_HOOKS(HOOK)                                            \
-  HOOK(update, int, (GameContext * ctx), "AdvButtonUpdate", 0)            \
-  HOOK(systemUpdate, int, (GameContext * ctx), "AdvSystemButtonUpdate", 0) \
-  HOOK(releaseAll, void, (GameContext * ctx), "AdvButtonReleaseAll", 0)
+// its return entry and moved the program counter); the graphic object of a
+// group's button (null when it has none) and the group's platform button set.
+#define ADV_BUTTON_HOOKS(HOOK)                                                                     \
+  HOOK(update, int, (GameContext * ctx), "AdvButtonUpdate", 0)                                     \
+  HOOK(systemUpdate, int, (GameContext * ctx), "AdvSystemButtonUpdate", 0)                         \
+  HOOK(releaseAll, void, (GameContext * ctx), "AdvButtonReleaseAll", 0)                            \
+  HOOK(object, GraphicObject*, (GameContext * ctx, int32_t group, int32_t button), "AdvButtonObject", 0) \
+  HOOK(groupSet, KuvHandle, (GameContext * ctx, int32_t group), "AdvButtonGroupSet", 0)
 
 // Sound: the 8 background-voice channels set to their start values, the
 // per-frame clean-up, the releases, the voice waits of auto advance, the

@@ -80,6 +80,7 @@ void AdvScriptReset(GameContext* ctx) {
   hooks.graphic.followersClear(ctx);
   Clear(ctx->playerName);
   hooks.sound.resetBlockClear(ctx);
+  hooks.tips.leaveCall(ctx);
 
   // Pending display requests and the whole return list.
   AdvTaggedListFreeAll(ctx);

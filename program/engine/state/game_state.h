@@ -12,6 +12,9 @@
 #include <type_traits>
 
 #include "kuv/include/kuv.h"
+#include "program/message/history/history_block.h"
+#include "program/message/tips/tips_state.h"
+#include "program/message/window/text_window.h"
 
 // ---------------------------------------------------------------------------
 // Limits of the script's data areas.
@@ -49,15 +52,10 @@ template <size_t N>
 struct ReservedBlock {
   uint8_t bytes[N];
 };
-// Message window record (8744 bytes; its first 4180 bytes and three text
-// fields are saved as they are).
-struct TextWindow : ReservedBlock<8744> {};
 // Header (16 bytes) and 16 button groups.
 struct ButtonSystem : ReservedBlock<16 + 16 * 5632> {};
 // 32 system-button entries of 16 bytes.
 struct SystemButtonTable : ReservedBlock<32 * 16> {};
-// Flags, count, 128 backlog entries of 492 bytes and the page fields.
-struct HistoryBlock : ReservedBlock<63488> {};
 // Channels, voice slots, settings; the byte offsets 2584, 6528 and 6704 that
 // other modules name lie inside it.
 struct SoundState : ReservedBlock<7168> {};
@@ -191,7 +189,6 @@ struct ActionEngine {
 static_assert(sizeof(ActionEngine) == 4 + 2 * 16 * 4 + 16 * 548428 + 16);
 // Movie volume and mute words, and the run words.
 struct MovieRunWords : ReservedBlock<32> {};
-struct TipsState : ReservedBlock<198560> {};
 
 // ---------------------------------------------------------------------------
 // SaveState: the snapshot words, the two save buffers, the thumbnail and the
@@ -324,10 +321,10 @@ struct ScriptState {
   int32_t skipPoint[3];         // 11-13
   int32_t loadWord;             // 14
   int32_t historyLoadWord;      // 15
-  int32_t historySoundWord;     // 16
-  int32_t historyTextWord;      // 17
-  int32_t historyJumpSwitch;    // 18
-  int32_t historyVoiceButton;   // 19
+  int32_t faceSwitch;           // 16 the backlog's switches
+  int32_t faceMark;             // 17 copied into each new backlog line
+  int32_t historyJumpSwitch;    // 18 the backlog's jumpSwitch
+  int32_t separatorSwitch;      // 19
   int32_t deferredRun[5];       // 20-24
   int32_t unused25;             // 25
   int32_t skipState;            // 26

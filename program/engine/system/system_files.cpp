@@ -22,9 +22,7 @@
 
 namespace {
 
-void NoEffectEnable(int) {}
 std::string g_createError;
-SystemFileHooks g_hooks{NoEffectEnable};
 
 // system.dat as one layout for both directions. Read, the bit maps point
 // into the file's bytes; written, they are copied from the GameState.
@@ -93,10 +91,6 @@ bool IsGameRelative(std::string_view name) {
 }
 
 }  // namespace
-
-SystemFileHooks& AdvSystemFileHooks() { return g_hooks; }
-
-void AdvSystemFileHooksReset() { g_hooks = SystemFileHooks{NoEffectEnable}; }
 
 std::string AdvSystemFileImage(const GameState* gs) {
   SystemFileContent f;
@@ -188,7 +182,7 @@ int AdvSystemFileRead(GameState* gs, SystemFileStatus* status) {
   gs->fileSeenBytes = fileSize;
 
   Kuv().KuvWindowChangeMode(gs->system.words[kSysWindowMode]);
-  g_hooks.effectEnable(gs->system.words[kSysTransitions]);
+  Kuv().KuvEffectEnable(gs->system.words[kSysTransitions]);
   Kuv().KuvCursorSetAutoHideTime(static_cast<uint32_t>(gs->system.words[kSysCursorHideTime]));
   AdvSoundSettingsApply(&gs->ctx);
   why = SystemFileStatus::kOk;

@@ -43,14 +43,6 @@ constexpr uint32_t kFileCountLimit = 65535;
 inline uint32_t AdvTextReadBytes(uint32_t textCount) { return textCount / 8 + 1; }
 inline uint32_t AdvFileSeenBytes(uint32_t fileCount) { return fileCount / 4 + 1; }
 
-// Platform calls whose exports are not there yet (the transition switch);
-// they start as no-ops and the owning module installs them.
-struct SystemFileHooks {
-  void (*effectEnable)(int enable);
-};
-SystemFileHooks& AdvSystemFileHooks();
-void AdvSystemFileHooksReset();
-
 enum class SystemFileStatus { kOk, kMissing, kDamaged, kNoTables };
 
 // The name a damaged system.dat is kept under when defaults replace it.

@@ -30,12 +30,22 @@ const DataEntry* AdvDataEntryGet(GameContext* ctx, int32_t listId, unsigned n) {
   return reinterpret_cast<const DataEntry*>(Kuv().KuvListGetData(ctx->taggedList, listId, n));
 }
 
+namespace {
+constexpr uint32_t kDisplayReleaseOpcode = 0x030005;
+}
+
 void AdvTaggedListFreeAll(GameContext* ctx) {
   if (!ctx->taggedList) return;
   KuvApi& kuv = Kuv();
   // Walk by the nodes, not by the data: a node whose data is 0 is still one.
   for (ListNode* first; (first = ctx->taggedList->next) != nullptr;) {
-    kuv.KuvMemoryFree(reinterpret_cast<void*>(kuv.KuvListPopFirst(ctx->taggedList)));
+    const int32_t id = first->id;
+    auto* data = reinterpret_cast<uint32_t*>(kuv.KuvListPopFirst(ctx->taggedList));
+    // A queued sprite release {0x030005, sprite} that is never applied
+    // releases its sprite now, or it would stay on screen for ever.
+    if (id == kListDisplayQueue && data && data[0] == kDisplayReleaseOpcode)
+      kuv.KuvSpriteRelease(kuv.KuvRenderGetActive(), data[1]);
+    kuv.KuvMemoryFree(data);
     if (ctx->taggedList->next == first) break;  // a list that does not unlink
   }
 }

@@ -1,5 +1,7 @@
 #include "program/graphics/later/later_entries.h"
 
+#include "program/kuvapi/kuv_api.h"
+
 namespace {
 
 const GraphicLaterEntries kNoOps = {
@@ -10,9 +12,9 @@ const GraphicLaterEntries kNoOps = {
     [](KuvHandle, const char*, int) -> KuvHandle { return 0; },
     [](const char*, int, int, int) -> KuvHandle { return 0; },
     [](KuvHandle, int) {},
-    [](KuvHandle) { return 0; },
-    [](KuvHandle) { return 0; },
-    [](KuvHandle) {},
+    [](KuvHandle h) { return Kuv().KuvSpriteGetTransitionState(h); },
+    [](KuvHandle h) { return Kuv().KuvSpriteCancelTransition(h); },
+    [](KuvHandle h) { Kuv().KuvSpriteReleaseTransitionHandle(h); },
 };
 
 GraphicLaterEntries g_entries = kNoOps;

@@ -1,6 +1,7 @@
 // Calls of the graphics module into modules and platform families that come
-// later (.ani players, layer fx, movie sprites, sprite transitions). Each
-// entry starts as a no-op that answers 0; the module that arrives sets it.
+// later (.ani players, layer fx, movie sprites). Each entry starts as a
+// no-op that answers 0; the module that arrives sets it. The sprite
+// transition entries call the platform's exports.
 #pragma once
 #include <cstdint>
 

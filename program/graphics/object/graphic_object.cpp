@@ -16,6 +16,7 @@ constexpr int kSectionSize[3] = {kPoolSystem, kPoolLayers, kButtonGroups* kButto
 struct Module {
   GraphicObject pool[kPoolSize];
   GraphicObject sentinel;  // its next is the live list's head
+  uint32_t generation[kPoolSize];  // counts every allocation and release of a slot
   GameContext* ctx;
   bool floatRotation;
 };
@@ -100,6 +101,13 @@ void AnimUnload(GraphicObject* o) {
   o->dwAnimeNo = 0;
 }
 
+// Unlinked and zeroed; a pool slot also counts one more generation.
+void Forget(GraphicObject* o) {
+  Unlink(o);
+  if (o >= g.pool && o < g.pool + kPoolSize) ++g.generation[o - g.pool];
+  std::memset(o, 0, sizeof *o);
+}
+
 bool AspectSwitchOn() { return g.ctx && AdvGameStateOf(g.ctx)->system.words[kSysDisplaySwitch] != 0; }
 
 }  // namespace
@@ -119,6 +127,7 @@ GraphicObject* AdvGraphicAlloc(int section, int n) {
   // An object allocated again leaves the list before it is zeroed.
   Unlink(o);
   std::memset(o, 0, sizeof *o);
+  ++g.generation[index];
   o->index = index;
   o->s.scale[0] = o->s.scale[1] = 1.0f;
   std::memset(o->s.colour, 255, sizeof o->s.colour);
@@ -157,8 +166,7 @@ void AdvGraphicClear(GraphicObject* o) {
     KuvApi& kuv = Kuv();
     kuv.KuvSpriteRelease(kuv.KuvRenderGetActive(), o->hSprite);
   }
-  Unlink(o);
-  std::memset(o, 0, sizeof *o);
+  Forget(o);
 }
 
 void AdvGraphicRelease(GraphicObject* o) {
@@ -168,9 +176,10 @@ void AdvGraphicRelease(GraphicObject* o) {
     KuvApi& kuv = Kuv();
     kuv.KuvSpriteRelease(kuv.KuvRenderGetActive(), o->hSprite);
   }
-  Unlink(o);
-  std::memset(o, 0, sizeof *o);
+  Forget(o);
 }
+
+uint32_t AdvGraphicGeneration(int index) { return index >= 0 && index < kPoolSize ? g.generation[index] : 0; }
 
 GraphicObject* AdvGraphicFirst() { return g.sentinel.next; }
 

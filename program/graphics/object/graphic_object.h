@@ -112,6 +112,9 @@ int32_t AdvGraphicButtonId(int group, int n);
 // Deferred release (sprite released at the next run) and immediate release.
 void AdvGraphicClear(GraphicObject* object);
 void AdvGraphicRelease(GraphicObject* object);
+// A count that changes whenever the pool slot is allocated or released, so
+// that work started for one object can tell that its slot was reused.
+uint32_t AdvGraphicGeneration(int index);
 // The live list's first object (newest) and the one after it.
 GraphicObject* AdvGraphicFirst();
 inline GraphicObject* AdvGraphicNext(GraphicObject* o) { return o->next; }

@@ -80,11 +80,12 @@ uint32_t AdvColourNameValue(const char* name) {
   return value;
 }
 
-KuvHandle AdvSpriteLoad(const char* name, int width, int height, int priority) {
+namespace {
+
+KuvHandle Load(const char* name, int width, int height, int priority, bool skipping) {
   if (!name) return 0;
   KuvApi& kuv = Kuv();
   const KuvHandle list = kuv.KuvRenderGetActive();
-  const bool skipping = SkipState() != 0;
 
   if (name[0] == '#') {
     if (skipping) return kuv.KuvSpriteInfoCreate(nullptr, width, height, priority);
@@ -115,12 +116,20 @@ KuvHandle AdvSpriteLoad(const char* name, int width, int height, int priority) {
   return 0;
 }
 
+}  // namespace
+
+KuvHandle AdvSpriteLoad(const char* name, int width, int height, int priority) {
+  return Load(name, width, height, priority, SkipState() != 0);
+}
+
 KuvHandle AdvSpriteLoadLocked(const char* name, int width, int height, int priority) {
   KuvApi& kuv = Kuv();
   // Only a lock this thread took itself can be given up and taken back.
   const bool yield = kuv.KuvIsWorkThreadId() && AdvRenderLockDepth() > 0;
+  // The skip state is read while the lock is still held: it is the game's.
+  const bool skipping = SkipState() != 0;
   if (yield) kuv.KuvRenderLockLeave();
-  KuvHandle sprite = AdvSpriteLoad(name, width, height, priority);
+  KuvHandle sprite = Load(name, width, height, priority, skipping);
   if (yield) kuv.KuvRenderLockEnter();
   return sprite;
 }

@@ -229,8 +229,7 @@ TEST_F(LifecycleTest, InitAndTearDownRunInTheirOrder) {
 // yet; a family that lands installs its functions and takes its lines off.
 TEST_F(LifecycleTest, OnlyFamiliesNotBuiltYetKeepTheirStandIns) {
   EXPECT_EQ(kuv::SubsystemStandIns(kuv::TheSubsystems()),
-            (std::vector<std::string>{"transitionInit", "transitionRelease", "transitionRunning", "transitionSetTime",
-                                      "videoUpdate", "videoPause", "videoResume", "videoEvents"}));
+            (std::vector<std::string>{"videoUpdate", "videoPause", "videoResume", "videoEvents"}));
 }
 
 TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBuilt) {
@@ -251,8 +250,11 @@ TEST_F(LifecycleTest, StartUpSetsTheFontDefaultsAndTheStandInsSayOnceWhatIsNotBu
   Start();
   KuvUninit();
   std::vector<std::string> lines = kuv::TraceLines(0);
-  for (const char* name : {"transitionInit", "transitionRelease"})
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(name) + " : not built"), 1) << name;
+  // Two start-ups and ends: a stand-in that ran says so once.
+  for (const std::string& line : lines)
+    if (line.ends_with(" : not built")) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
 }
 
 struct FailCase {

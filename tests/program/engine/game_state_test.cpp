@@ -159,6 +159,7 @@ TEST(GameState, ResetRunsEveryStepInItsOrder) {
     EXPECT_EQ(ctx->playerName.length, 4);
   })
   RECORD(sound, resetBlockClear, { EXPECT_EQ(ctx->playerName.length, 0); })
+  RECORD(tips, leaveCall, {})
 #undef RECORD
 
   AdvScriptReset(ctx);
@@ -169,7 +170,7 @@ TEST(GameState, ResetRunsEveryStepInItsOrder) {
                                  "buttons.releaseAll", "sound.seReleaseAll", "sound.bgmRelease",
                                  "sound.voiceRelease", "graphic.reset", "select.release", "action.release",
                                  "history.clear", "effect.release", "playerName.close", "graphic.followersClear",
-                                 "sound.resetBlockClear"}));
+                                 "sound.resetBlockClear", "tips.leaveCall"}));
   EXPECT_EQ(AdvDataEntryCount(ctx, kListReturn), 0) << "the tagged list is emptied last";
   kuv.table.KuvListRelease(ctx->taggedList);
   ctx->taggedList = nullptr;

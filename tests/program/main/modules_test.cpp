@@ -15,31 +15,59 @@ namespace {
 
 // The hook entries still allowed to be stand-ins, each for a module that is
 // not built yet. A module that lands installs its entries in modules.cpp and
-// takes its lines off this list.
+// takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
-    "platform.endUpdate",      "platform.effectIs",        "platform.effectEnableIs", "display.queueRun",
-    "display.requestPush",     "history.jumpLabel",        "history.skipCover",       "history.clear",
-    "text.clickThroughIs",     "text.flags",               "text.flagsSet",           "text.waitBegin",
-    "text.waitSet",            "text.skipWaitIs",          "text.waitUpdate",         "text.release",
-    "text.pageEnd",            "text.expand",              "text.saveTextWrap",       "text.currentLine",
-    "text.dumpInfo",
-    "buttons.update",          "buttons.systemUpdate",
-    "buttons.releaseAll",      "sound.bgvChannelsInit",    "sound.update",            "sound.seReleaseAll",
-    "sound.bgmRelease",        "sound.voiceRelease",       "sound.voiceWaitIs",       "sound.bgvPlayingIs",
-    "sound.resetBlockClear",   "sound.voiceRead",          "select.release",          "select.spritesRelease",
-    "tips.leaveCall",          "graphic.followersUpdate",  "graphic.followersClear",  "graphic.spriteLoad",
-    "layer.objectSprite",      "layer.objectCreate",       "layer.priorityBase",      "layer.stretchRecord",
-    "layer.childStretch",
-    "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
-    "effect.release",          "playerName.open",          "playerName.move",         "playerName.text",
-    "playerName.textSet",      "playerName.beep",          "playerName.close",        "playerName.standEditAsk",
+    "anim.releaseAll",
+    "anim.update",
+    "buttons.groupSet",
+    "buttons.object",
+    "buttons.releaseAll",
+    "buttons.systemUpdate",
+    "buttons.update",
+    "effect.release",
+    "effect.update",
+    "fx.reset",
+    "graphic.followersClear",
+    "graphic.followersUpdate",
+    "history.jumpLabel",
+    "platform.endUpdate",
+    "playerName.beep",
+    "playerName.close",
+    "playerName.move",
+    "playerName.open",
+    "playerName.standEditAsk",
+    "playerName.text",
+    "playerName.textSet",
+    "select.release",
+    "select.spritesRelease",
+    "sound.bgmRelease",
+    "sound.bgvChannelsInit",
+    "sound.bgvPlayingIs",
+    "sound.resetBlockClear",
+    "sound.seReleaseAll",
+    "sound.update",
+    "sound.voiceRead",
+    "sound.voiceRelease",
+    "sound.voiceWaitIs",
     "system.allMosaicIs",
+    "text.pageEnd",
+    "text.release",
+    "text.skipWaitIs",
+    "text.waitBegin",
+    "text.waitSet",
+    "text.waitUpdate",
 };
+
+std::vector<std::string> StandInsSorted() {
+  std::vector<std::string> left = AdvEngineHookStandIns();
+  std::sort(left.begin(), left.end());
+  return left;
+}
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
   FakeKuv kuv;
   AdvModulesInstall();
-  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+  EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
   // The engine's own command groups are in the table.
   for (uint32_t code : {uint32_t(CMD_wait), uint32_t(CMD_create_thread), uint32_t(CMD_get_message),
                         uint32_t(CMD_work_process_start), uint32_t(CMD_skip_point_set), uint32_t(CMD_sleep),
@@ -83,16 +111,26 @@ TEST(Modules, TheFavouriteTipsVmemAndPlayerNameCommandsAreBuilt) {
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
 }
 
+TEST(Modules, TheTipsAndLayoutSettingCommandsAreBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  for (uint32_t code = CMD_tips_set_process; code <= CMD_text_animation_set_mode; ++code)
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  for (uint32_t code : {uint32_t(CMD_text_set_line_interval), uint32_t(CMD_text_set_letter_spacing),
+                        uint32_t(CMD_text_set_wrap_mode)})
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+}
+
 TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   FakeKuv kuv;
   AdvModulesInstall();
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
     EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
-    EXPECT_EQ(hooks.platform.effectEnableIs(), 1) << "effects count as switched on";
+    hooks.platform.endUpdate();
   }
   EXPECT_EQ(kuv.TraceTexts(0),
-            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEffectEnableIs : not built"}));
+            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEndUpdate : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
   hooks.history.jumpLabel = [](GameContext*) { return 40u; };
@@ -100,7 +138,7 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   EXPECT_EQ(std::count(left.begin(), left.end(), "history.jumpLabel"), 0);
   EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
   AdvModulesInstall();
-  EXPECT_EQ(AdvEngineHookStandIns(), kStandInsAllowed);
+  EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
 }
 
 }  // namespace

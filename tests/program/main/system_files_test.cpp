@@ -30,7 +30,7 @@ class SystemFiles : public ::testing::Test {
     g_windowMode = g_effect = g_cursor = -1;
     AdvSoundVolumeHooks() = SoundVolumeHooks{[](int v) { g_volumes.push_back({v, -1}); },
                                              [](int v, int t) { g_volumes.push_back({v, t}); }};
-    AdvSystemFileHooks() = SystemFileHooks{[](int v) { g_effect = v; }};
+    kuv->kuv.table.KuvEffectEnable = [](int v) { g_effect = v; };
     kuv->kuv.table.KuvWindowChangeMode = [](int v) {
       g_windowMode = v;
       return 1;
@@ -39,7 +39,6 @@ class SystemFiles : public ::testing::Test {
   }
   void TearDown() override {
     AdvSoundVolumeHooksReset();
-    AdvSystemFileHooksReset();
   }
   std::string SystemDat() const { return ReadBytes(save + "/system.dat"); }
 

@@ -55,6 +55,7 @@ inline void InstallRecordingHooks(FakeKuv& kuv) {
     g_log.order.push_back("button");
     return 1;
   };
+  kuv.table.KuvEffectEnableIs = [] { return 1; };  // transitions are on after start-up
   kuv.table.KuvRenderInit = [] { return kRenderList; };
   kuv.table.KuvRenderLockEnter = [] {
     ++g_log.lockDepth;

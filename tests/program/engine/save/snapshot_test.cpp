@@ -68,6 +68,8 @@ TEST(Snapshot, HeaderAndEngineBlocksLieByteForByteInTheirOrder) {
   e.Raw(name.data(), 32);                               // 9
   e.Word(4).Word(1);                                    // 10
   e.Word(1).Word(1).Word(2).Word(0x80).Word(6);         // 13
+  e.Word(0);                                            // 24: the backlog, empty
+  for (int i = 0; i < 128 * 492 / 4; ++i) e.Word(0);
   e.Word(0);                                            // 26: active list,
   for (int i = 0; i < 32; ++i) e.Word(0);               // clear and stop flags,
   e.Word(0).Word(1000);                                 // the easing window,

@@ -1,0 +1,128 @@
+// A 4096-byte message page laid out glyph by glyph in a 1280 x 360 box with
+// the installed Japanese face on the software device, beside the platform
+// drawing the same text (line breaks as <br>) in one KuvFontDrawText call.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/support/run_collector.h"
+#include "host/sjis.h"
+#include "kuv/include/kuv.h"
+#include "program/kuvapi/kuv_api.h"
+#include "program/message/text/text_layout.h"
+#include "program/message/window/text_settings.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 360, kSize = 16;
+
+struct Platform {
+  KuvHandle list = 0;
+  KuvApi table{};
+  Platform() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    StartupParams p;
+    KuvDefaultCreate(&p);
+    p.flags &= ~8u;  // the software device
+    p.startCallback = [] { return 1; };
+    if (KuvInit(&p) != 1) return;
+    list = KuvRenderInit();
+    KuvRenderSetActive(list);
+#define KUV_FN(ret, name, params, args) table.name = &::name;
+#define KUV_FN_VARARGS(ret, name, params) table.name = &::name;
+#include "kuv/include/kuv_exports.h"
+#undef KUV_FN
+#undef KUV_FN_VARARGS
+    KuvApiInstall(&table);
+  }
+  ~Platform() {
+    KuvApiInstall(nullptr);
+    KuvRenderSetActive(0);
+    KuvRenderUninit(list);
+    KuvUninit();
+  }
+};
+
+// 4096 bytes of kana and kanji with a line break every 70 characters.
+std::string Page() {
+  const std::string words = SJ("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。");
+  std::string page;
+  int characters = 0;
+  for (size_t i = 0; page.size() + 6 < 4096; i = (i + 2) % words.size()) {
+    page += words.substr(i, 2);
+    if (++characters % 70 == 0) page += "<br>";
+  }
+  return page;
+}
+
+Platform* g_platform = nullptr;
+GameState* g_state = nullptr;
+
+void FontSet() {
+  KuvFontSetType(0);
+  KuvFontSetEffect(0);
+  KuvFontSetFontSize(kSize);
+}
+
+void BM_TextDrawPage(benchmark::State& state) {
+  KuvHandle sprite = KuvSpriteCreate(g_platform->list, kW, kH, 0);
+  const std::string page = Page();
+  TextRevealMask mask{};
+  mask.width = kW + 8;
+  FontSet();
+  for (auto _ : state) {
+    int32_t x = 0, y = 0;
+    benchmark::DoNotOptimize(AdvTextDraw(&g_state->ctx, sprite, page.c_str(), &x, &y, kW, kH, kSize, 0,
+                                         {0xFFFFFFFFu, 0xFF000000u}, &mask));
+  }
+  state.counters["glyphs"] = double(AdvNewGlyphList().size());
+  KuvSpriteRelease(g_platform->list, sprite);
+}
+
+void BM_FontDrawTextOneCall(benchmark::State& state) {
+  KuvHandle sprite = KuvSpriteCreate(g_platform->list, kW, kH, 0);
+  const std::string page = Page();
+  FontSet();
+  int pitch = 0, height = 0;
+  uint32_t* pixels = KuvSpriteLock(sprite, &pitch, &height);
+  KuvFontBegin();
+  for (auto _ : state) benchmark::DoNotOptimize(KuvFontDrawText(pixels, page.c_str(), 0, 0, pitch, height));
+  KuvFontEnd();
+  KuvSpriteUnlock(sprite);
+  KuvSpriteRelease(g_platform->list, sprite);
+}
+
+BENCHMARK(BM_TextDrawPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontDrawTextOneCall)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Platform platform;
+  if (!platform.list) {
+    std::fprintf(stderr, "the platform did not start\n");
+    return 1;
+  }
+  g_platform = &platform;
+  g_state = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+  AdvTextSettingsReset(true);
+  RunCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  auto ms = [&](const char* name) {
+    auto it = collector.runs.find(name);
+    return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e3;
+  };
+  const double layout = ms("BM_TextDrawPage/"), one = ms("BM_FontDrawTextOneCall/");
+  std::printf("\n4096-byte page, %dx%d box, font size %d\n", kW, kH, kSize);
+  std::printf("AdvTextDraw %8.3f ms/page   KuvFontDrawText one call %8.3f ms   ratio %.2f\n", layout, one,
+              one > 0 ? layout / one : 0.0);
+  std::free(g_state);
+  return 0;
+}
