@@ -1,7 +1,10 @@
 // The action commands in the real Game on the stepped frame clock (20 ms),
 // results kept in the SystemMemory of system.dat.
+#include <vector>
+
 #include "program/engine/vm/command_list.h"
 #include "tests/support/game_folder.h"
+#include "tools/fontwrite/fontwriter.h"
 
 namespace {
 
@@ -86,6 +89,43 @@ TEST(ActionsInTheRealGame, TheCommandsEdgeCasesAsOneScript) {
   }
   for (const char* name : {"AdvActionUpdate", "AdvActionSyncIs", "AdvActionRelease", "AdvActionUninitAll"})
     EXPECT_EQ(game.Output().find(std::string(name) + " : not built"), std::string::npos) << name;
+}
+
+// A stopped straight move of layer 0 ended halfway: the fold keeps half of
+// it. The position is read before and after, through TempMemory.
+TEST(ActionsInTheRealGame, AStoppedMoveEndsWhereItsTimeBroughtIt) {
+  GameFolder game(R"(
+    sp_set file(CHARA), 0, 10, 2
+    run 0, 0, 0
+    sp_get_pos 0, 10, -1, -1
+    set_action_stop 0, 1
+    action_set_straight 0, 0, 100, 0, 0, 1000
+    action_run 0, 1000
+    wait 500, 0
+    action_clear 0
+    sp_get_pos 0, 11, -1, -1
+    is_action_run 0 -> W3
+    mov W20, 10
+    mov W1, T[W20]
+    mov W20, 11
+    mov W2, T[W20]
+    sub W2, W1
+    mov W0, 0
+    mov S[W0], W2
+    mov W0, 1
+    mov S[W0], W3
+    end
+  )");
+  std::vector<uint32_t> pixels(64 * 32, 0xFF2080E0);
+  std::string error;
+  ASSERT_TRUE(fontwrite::WritePngBgra(game.File("chara.png"), pixels.data(), 64, 32, true, &error)) << error;
+  ASSERT_EQ(game.Run({"KUV_TRACE=1", "KUV_TEST_FRAME_MS=20"}), 0) << game.Output();
+  const std::vector<int32_t> m = game.SystemMemory();
+  ASSERT_FALSE(m.empty()) << game.Output();
+  // wait 500 is over in the frame 500 ms after the start and the script goes
+  // on in the next one: action_clear stops the move at 520 ms.
+  EXPECT_EQ(m[0], 52);  // trunc(100.5 x 520 / 1000)
+  EXPECT_EQ(m[1], 0);
 }
 
 }  // namespace
