@@ -91,8 +91,9 @@ TEST(ActionsInTheRealGame, TheCommandsEdgeCasesAsOneScript) {
     EXPECT_EQ(game.Output().find(std::string(name) + " : not built"), std::string::npos) << name;
 }
 
-// A stopped straight move of layer 0 ended halfway: the fold keeps half of
-// it. The position is read before and after, through TempMemory.
+// A stopped straight move of layer 0 ended halfway: the fold keeps what it
+// had reached; a run with limit 0 then commits a whole move at once. The
+// positions are read through TempMemory.
 TEST(ActionsInTheRealGame, AStoppedMoveEndsWhereItsTimeBroughtIt) {
   GameFolder game(R"(
     sp_set file(CHARA), 0, 10, 2
@@ -105,6 +106,16 @@ TEST(ActionsInTheRealGame, AStoppedMoveEndsWhereItsTimeBroughtIt) {
     action_clear 0
     sp_get_pos 0, 11, -1, -1
     is_action_run 0 -> W3
+    action_set_straight 0, 0, 30, 0, 0, 1000
+    action_run -1, 0
+    wait_yield
+    sp_get_pos 0, 12, -1, -1
+    mov W20, 12
+    mov W4, T[W20]
+    mov W20, 11
+    sub W4, T[W20]
+    mov W0, 2
+    mov S[W0], W4
     mov W20, 10
     mov W1, T[W20]
     mov W20, 11
@@ -126,6 +137,7 @@ TEST(ActionsInTheRealGame, AStoppedMoveEndsWhereItsTimeBroughtIt) {
   // on in the next one: action_clear stops the move at 520 ms.
   EXPECT_EQ(m[0], 52);  // trunc(100.5 x 520 / 1000)
   EXPECT_EQ(m[1], 0);
+  EXPECT_EQ(m[2], 30) << "a run with limit 0 commits its move in its first frame";
 }
 
 }  // namespace
