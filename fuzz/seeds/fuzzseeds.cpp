@@ -24,7 +24,10 @@
 #include "program/engine/state/entry_file.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/system/system_files.h"
+#include "program/engine/save/snapshot.h"
 #include "program/engine/vm/operand.h"
+#include "program/graphics/action/action_engine.h"
+#include "program/main/modules.h"
 #include "program/main/config_file.h"
 #include "program/message/history/history_store.h"
 #include "tests/support/fake_kuv.h"
@@ -388,6 +391,73 @@ void SjisPath(Seeds& seeds) {
   seeds["lines"] = seed(0, '\r', 200, "one\r\ntwo\rthree\n", "\r\n");
 }
 
+// Snapshots of the fuzz target's shape (a 32x18 thumbnail) with a running
+// action list, and the same with its block 26 damaged the ways a reader
+// must survive: a line index beyond the list, a section count beyond the
+// line, a kind beyond the table with a target beyond the pool, a mode of no
+// kind, and a block cut off before its end.
+void Snapshot(Seeds& seeds) {
+  FakeKuv kuv;
+  kuv.ServeLists();
+  kuv.ServeClock();
+  GameState* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+  GameContext* ctx = &gs->ctx;
+  kuv.ServeTaskData(gs);
+  AdvModulesInstall();
+  SaveState& s = ctx->save;
+  std::string buffer(kSaveBufferBytes, '\0');
+  std::string thumb(32 * 18 * 4, '\x40');
+  s.buffer1 = reinterpret_cast<uint8_t*>(buffer.data());
+  s.thumbWidth = 32;
+  s.thumbHeight = 18;
+  s.thumbBytes = int32_t(thumb.size());
+  s.thumbPixels = reinterpret_cast<uint8_t*>(thumb.data());
+  ActionList& l = ctx->actions.lists[2];
+  l.running = 1;
+  l.mode = 1;
+  l.limit = 500;
+  for (int k : {0, 9}) {
+    ActionLine& line = l.lines[k];
+    line.count = 2;
+    for (ActionSection& sec : line.sections) {
+      sec.words[0] = 16 + k;
+      sec.words[1] = 40;
+      sec.words[kSectionKind] = k ? 2 : 0;
+      sec.words[kSectionTime] = 200;
+    }
+  }
+  AdvSnapshotCapture(ctx);
+  const std::string whole = buffer.substr(0, s.position);
+  std::string block;
+  host::ByteCursor c = host::ByteCursor::Appender(&block);
+  AdvActionSave(ctx, c);
+  std::memset(&ctx->actions, 0, sizeof ctx->actions);
+  std::free(gs);
+  const size_t at = whole.size() - 4 - block.size();  // the return list's empty count follows
+  if (whole.compare(at, block.size(), block) != 0) Die("snapshot: block 26 not where expected");
+  const std::string head = whole.substr(0, at), tail = whole.substr(at + block.size());
+  // Offsets in the block: 140 bytes of words, 8 running flags, list 2's
+  // flag and header, then line 0's index, count and state word.
+  const size_t line0 = 140 + 8 + 4 + 24, sections0 = line0 + 12;
+  auto damaged = [&](const std::function<void(std::string&)>& damage) {
+    std::string b = block;
+    damage(b);
+    return head + b + tail;
+  };
+  auto put = [](std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+  };
+  seeds["actions"] = whole;
+  seeds["actions_line_index"] = damaged([&](std::string& b) { put(b, line0, 60); });
+  seeds["actions_section_count"] = damaged([&](std::string& b) { put(b, line0 + 4, 121); });
+  seeds["actions_kind_target"] = damaged([&](std::string& b) {
+    put(b, sections0, 5000);
+    put(b, sections0 + 4 * kSectionKind, 40);
+  });
+  seeds["actions_mode"] = damaged([&](std::string& b) { put(b, 140 + 8 + 4 + 20, 9); });
+  seeds["actions_no_end"] = head + block.substr(0, block.size() - 4 - 13 * 4);
+}
+
 // Backlog blocks as the store writes them: empty, and two lines.
 void HistoryBlockSeeds(Seeds& seeds) {
   FakeKuv kuv;
@@ -425,6 +495,7 @@ const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Ma
       {"jpeg_fuzz", [](Seeds& s, const std::string&) { JpegSeeds(s); }},
       {"image_load_fuzz", [](Seeds& s, const std::string&) { ImageLoad(s); }},
       {"sjis_path_fuzz", [](Seeds& s, const std::string&) { SjisPath(s); }},
+      {"snapshot_fuzz", [](Seeds& s, const std::string&) { Snapshot(s); }},
       {"history_block_fuzz", [](Seeds& s, const std::string&) { HistoryBlockSeeds(s); }},
   };
   return makers;

@@ -1,6 +1,6 @@
 // The engine targets' game state: one block for the process, cleared before
 // each input as the platform would hand it over, except for the action
-// lists (most of its size), which nothing here touches.
+// lists (most of its size), which the targets leave empty or reset first.
 #pragma once
 #include <cstddef>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "program/engine/save/save_file.h"
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
+#include "program/graphics/action/action_engine.h"
 #include "program/graphics/hooks/graphic_hooks.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/install/message_module.h"
@@ -34,6 +35,7 @@ void RegisterUtilityVmemCommands(CommandTable& table);
 void RegisterUtilityTipsCommands(CommandTable& table);
 void RegisterUtilityFavoriteCommands(CommandTable& table);
 void RegisterUtilityPlayerNameCommands(CommandTable& table);
+void RegisterActionCommands(CommandTable& table);
 
 namespace {
 
@@ -63,6 +65,7 @@ void RegisterCommandGroups(CommandTable& table) {
   RegisterUtilityTipsCommands(table);
   RegisterUtilityFavoriteCommands(table);
   RegisterUtilityPlayerNameCommands(table);
+  RegisterActionCommands(table);
   AdvMessageCommandsRegister(table);
   AdvGraphicCommandsRegister(table);
 }
@@ -71,6 +74,7 @@ void RegisterCommandGroups(CommandTable& table) {
 // hooks.text.release = AdvTextRelease.
 void InstallHooks(EngineHooks& hooks) {
   AdvGraphicHooksInstall(hooks);
+  AdvActionHooksInstall(hooks);
   hooks.snapshot.capture = AdvSnapshotCapture;
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
@@ -86,6 +90,7 @@ void InstallHooks(EngineHooks& hooks) {
 void RegisterSnapshotBlocks() {
   AdvSnapshotBlocksReset();
   AdvMessageSnapshotBlocksRegister();
+  AdvActionSnapshotBlocksRegister();
 }
 
 }  // namespace

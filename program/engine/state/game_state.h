@@ -128,9 +128,63 @@ struct ScreenEffectState {
   int32_t activeBits;
   uint8_t rest[32768 - 8];
 };
-// Active list, clear and stop flags, 16 action lists (each 28 + 60 x 12 +
-// 60 x 9128 bytes), the pushed-list slot and the sync-wait words.
-struct ActionEngine : ReservedBlock<4 + 2 * 16 * 4 + 16 * 548428 + 16> {};
+// ---------------------------------------------------------------------------
+// Action lists: 16 lists of 60 lines that run side by side, each line up to
+// 120 sections that run one after another. Section states live outside the
+// record, behind 32-bit ids, so the record holds no address.
+constexpr int kActionListCount = 16;
+constexpr int kActionLineCount = 60;
+constexpr int kActionSectionCount = 120;
+constexpr int kActionKindCount = 29;
+
+// Words 0-15 the kind's parameters (word 0 the target), then the kind, the
+// time in ms and the easing window (start low 16 bits, end high, per mille).
+enum : int { kSectionKind = 16, kSectionTime = 17, kSectionWindow = 18, kSectionWords = 19 };
+struct ActionSection {
+  int32_t words[kSectionWords];
+};
+static_assert(sizeof(ActionSection) == 76);
+
+// The line's current section: running flag, end time counted from the list's
+// start, index.
+struct ActionLineState {
+  int32_t running;
+  uint32_t clock;
+  int32_t index;
+};
+static_assert(sizeof(ActionLineState) == 12);
+
+struct ActionLine {
+  int32_t count;
+  uint32_t state;  // id of the current section's live state; 0 = none
+  ActionSection sections[kActionSectionCount];
+};
+static_assert(sizeof(ActionLine) == 9128);
+
+struct ActionList {
+  int32_t running;
+  int32_t passFlag;
+  int32_t lineMarker;
+  int32_t reserved;
+  uint32_t start;  // ms of the platform clock
+  int32_t limit;   // run and sync: ms; loop: passes left, -1 endless
+  int32_t mode;    // 1 run, 2 sync, 3 loop; 0 idle
+  ActionLineState states[kActionLineCount];
+  ActionLine lines[kActionLineCount];
+};
+static_assert(sizeof(ActionList) == 548428);
+
+struct ActionEngine {
+  int32_t active;
+  int32_t clearFlags[kActionListCount];
+  int32_t stopFlags[kActionListCount];
+  ActionList lists[kActionListCount];
+  int32_t pushedList;
+  uint32_t pushedCopy;  // id of the heap copy of action_push; 0 = none
+  int32_t syncWaitList;
+  int32_t syncWaitFlag;
+};
+static_assert(sizeof(ActionEngine) == 4 + 2 * 16 * 4 + 16 * 548428 + 16);
 // Movie volume and mute words, and the run words.
 struct MovieRunWords : ReservedBlock<32> {};
 

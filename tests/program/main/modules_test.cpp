@@ -18,12 +18,6 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
-    "action.easingValue",
-    "action.listStop",
-    "action.release",
-    "action.syncIs",
-    "action.uninitAll",
-    "action.update",
     "anim.releaseAll",
     "anim.update",
     "buttons.groupSet",

@@ -64,11 +64,10 @@ TEST(Calc, RandomTakesTheSignedRemainderAndAnEmptyRangeGivesMin) {
 
 TEST(Calc, EasingGoesThroughTheActionEnginesCurve) {
   {
-    MainTask t(Lines({"easing_calc 3, 1000, 5, 10 -> W1", "easing_calc 3, 1000, 5, 10 -> W2"}));
+    MainTask t(Lines({"easing_calc 3, 1000, 5, 10 -> W1", "easing_calc 22, 1000, 5, 10 -> W2"}));
     t.Frame();
-    EXPECT_EQ(t.W(1), 0) << "no curve before the action engine exists";
-    auto notBuilt = t.kuv.TraceTexts(0);
-    EXPECT_EQ(std::count(notBuilt.begin(), notBuilt.end(), "easing : not built"), 1);
+    EXPECT_EQ(t.W(1), 707) << "the sine curve at one half";
+    EXPECT_EQ(t.W(2), 250);
   }
   MainTask t(Lines({"easing_calc 3, 1000, 5, 10 -> W1"}));
   AdvEngineHooks().action.easingValue = [](int32_t type, int32_t now, int32_t max) {
