@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "host/sjis.h"
 
 namespace host {
@@ -14,6 +16,7 @@ namespace host {
 namespace {
 std::mutex g_hookMutex;
 std::function<int(const MessageBoxRequest&)> g_hook;
+std::function<void(uint32_t)> g_beepHook;
 
 bool HaveDisplay() {
   const char* drv = std::getenv("SDL_VIDEODRIVER");
@@ -21,6 +24,25 @@ bool HaveDisplay() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 }  // namespace
+
+void SetBeepHook(std::function<void(uint32_t style)> hook) {
+  std::lock_guard<std::mutex> lock(g_hookMutex);
+  g_beepHook = std::move(hook);
+}
+
+void MessageBeep(uint32_t style) {
+  {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    if (g_beepHook) {
+      g_beepHook(style);
+      return;
+    }
+  }
+  if (isatty(STDERR_FILENO)) {
+    const char bell = '\a';
+    (void)!write(STDERR_FILENO, &bell, 1);
+  }
+}
 
 int DefaultAnswer(uint32_t style) {
   bool second = (style & kMbDefButton2) != 0;

@@ -39,6 +39,11 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
 int AskMessageBox(std::string_view text, std::string_view caption, uint32_t style, int unanswered);
 // The answer when nobody can press a button: the default button of the style.
 int DefaultAnswer(uint32_t style);
+// The system's beep for a refused input: the terminal's bell when standard
+// error is a terminal (this host has no other sound of its own for it).
+// Tests count beeps through the hook; empty to remove.
+void MessageBeep(uint32_t style);
+void SetBeepHook(std::function<void(uint32_t style)> hook);
 // A hook that replaces the box; empty to remove. A hook that returns 0
 // stands for a box that could not be shown.
 void SetMessageBoxHook(std::function<int(const MessageBoxRequest&)> hook);

@@ -11,6 +11,8 @@ namespace kuv::dialog {
 
 namespace {
 constexpr float kFontPixels = 14.0f;
+constexpr float kFieldPixels = 32.0f;
+ImFont* g_field = nullptr;
 }  // namespace
 
 ImFontAtlas* SharedAtlas() {
@@ -25,6 +27,7 @@ ImFontAtlas* SharedAtlas() {
     if (found) {
       config.FontNo = index;
       found = a->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, a->GetGlyphRangesJapanese()) != nullptr;
+      if (found) g_field = a->AddFontFromFileTTF(file.c_str(), kFieldPixels, &config, a->GetGlyphRangesJapanese());
     }
     if (!found) a->AddFontDefault();
     a->Build();
@@ -32,5 +35,12 @@ ImFontAtlas* SharedAtlas() {
   }();
   return atlas;
 }
+
+ImFont* FieldFont() {
+  SharedAtlas();
+  return g_field ? g_field : SharedAtlas()->Fonts[0];
+}
+
+float FieldFontPixels() { return FieldFont()->FontSize; }
 
 }  // namespace kuv::dialog

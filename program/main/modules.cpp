@@ -1,5 +1,6 @@
 #include "program/main/modules.h"
 
+#include "program/engine/player_name/player_name_ui.h"
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/save/save_file.h"
 #include "program/engine/save/snapshot.h"
@@ -73,6 +74,7 @@ void InstallHooks(EngineHooks& hooks) {
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
   AdvMessageHooksInstall(hooks);
+  AdvPlayerNameHooksInstall(hooks);
 }
 
 // The snapshot's blocks: the engine's own, then each module's routines in

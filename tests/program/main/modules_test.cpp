@@ -33,9 +33,7 @@ const std::vector<std::string> kStandInsAllowed = {
     "action.update",           "action.syncIs",            "action.release",          "action.easingValue",
     "action.listStop",
     "anim.update",             "anim.releaseAll",          "fx.reset",                "effect.update",
-    "effect.release",          "playerName.open",          "playerName.move",         "playerName.text",
-    "playerName.textSet",      "playerName.beep",          "playerName.close",        "playerName.standEditAsk",
-    "system.allMosaicIs",
+    "effect.release",          "system.allMosaicIs",
 };
 
 TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
