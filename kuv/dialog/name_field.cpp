@@ -25,6 +25,7 @@ struct Field {
   std::string buffer = std::string(kBufferBytes, '\0');  // UTF-8
   bool reload = false;  // the text was set: the field takes it afresh
   bool wasActive = false;
+  bool caretToEnd = true;
   size_t frameBytes = 0;  // the text's bytes with what this frame's characters add
   SDL_Rect drawn{};
   float fontHeight = 0;
@@ -34,6 +35,12 @@ Field g_field;
 size_t SjisBytes(const char* utf8) { return host::Utf8ToSjis(utf8).size(); }
 
 int Filter(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+    // A new text is edited from its end.
+    if (g_field.caretToEnd) data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    g_field.caretToEnd = false;
+    return 0;
+  }
   const uint32_t capacity = g_field.spec.capacity ? g_field.spec.capacity : 32;
   // Characters that arrive in one frame all meet the text as it was: each
   // that is let in counts for the next.
@@ -77,7 +84,7 @@ void Draw() {
   if (!f.wasActive) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(-1);
   f.frameBytes = SjisBytes(f.buffer.c_str());
-  ImGui::InputText("##name", f.buffer.data(), f.buffer.size(), ImGuiInputTextFlags_CallbackCharFilter, Filter);
+  ImGui::InputText("##name", f.buffer.data(), f.buffer.size(), ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackAlways, Filter);
   f.wasActive = ImGui::IsItemActive();
   const ImVec2 a = ImGui::GetWindowPos(), b = ImGui::GetWindowSize();
   f.drawn = SDL_Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
@@ -143,6 +150,7 @@ void SetText(const std::string& sjis) {
   std::fill(g_field.buffer.begin(), g_field.buffer.end(), '\0');
   std::memcpy(g_field.buffer.data(), utf8.data(), utf8.size());
   g_field.reload = true;
+  g_field.caretToEnd = true;
   if (Dialog* d = OverlayContext()) d->Invalidate();
 }
 
