@@ -31,6 +31,11 @@ ImFontAtlas* SharedAtlas() {
     }
     if (!found) a->AddFontDefault();
     a->Build();
+    // The pixels in the form every painter reads, made once here: painters
+    // on other threads then only read them.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    a->GetTexDataAsRGBA32(&pixels, &w, &h);
     return a;
   }();
   return atlas;

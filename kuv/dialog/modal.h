@@ -40,14 +40,13 @@ struct ModalPanel {
   // 1 confirmed, 0 cancelled, -1 when no dialog can be shown (no display).
   static int Run(R* record) {
     if (!record || display::Headless() || !MainSdlWindow()) return -1;
-    record_ = record;
-    return modal_.Run(Open, nullptr);
+    return modal_.Run(Open, record);
   }
   static D* Shown() { return dialog_.get(); }
 
  private:
-  static void Open(void*) {
-    dialog_ = D::Create(record_);
+  static void Open(void* record) {
+    dialog_ = D::Create(static_cast<R*>(record));
     if (!dialog_) {
       modal_.Finish(-1);
       return;
@@ -66,7 +65,6 @@ struct ModalPanel {
     modal_.Finish(0);
   }
   static inline Modal modal_;
-  static inline R* record_ = nullptr;
   static inline std::unique_ptr<D> dialog_;
 };
 
