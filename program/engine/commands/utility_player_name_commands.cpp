@@ -30,7 +30,7 @@ std::string StoredName(const GameContext* ctx) {
 }
 
 // Texts longer than the name are refused with a warning box.
-bool NameFits(GameContext* ctx, const char* command, const std::string& text) {
+bool NameFits(GameContext*, const char* command, const std::string& text) {
   if (text.size() <= kNameBytes) return true;
   host::ShowMessageBox(SJ("バッファオーバー"), command, host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
   return false;
