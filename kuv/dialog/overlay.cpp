@@ -53,10 +53,28 @@ void DrawPanels() {
     if (p.draw) p.draw();
 }
 
+// The software renderer over the last window surface and its font texture.
+// The surface is held (a reference of its own) so that a new window surface
+// never shares the old one's address while the renderer is kept.
+struct SurfacePainter {
+  SDL_Surface* surface = nullptr;
+  int w = 0, h = 0;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* font = nullptr;
+  void Drop() {
+    if (font) SDL_DestroyTexture(font);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    *this = SurfacePainter{};
+  }
+};
+SurfacePainter g_painter;  // used by the presenting thread only, under the snapshot lock
+
 void Publish(const DrawSnapshot& s) {
   {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);
     g_snapshot = s;
+    if (s.Empty()) g_painter.Drop();  // the window surface is not held while nothing is shown
   }
   g_visible.store(!s.Empty());
   g_generation.fetch_add(1);
@@ -66,19 +84,6 @@ void Unpublish() { Publish(DrawSnapshot{}); }
 
 int ButtonBit(uint8_t button) { return button < 32 ? 1 << button : 0; }
 
-// The software renderer over the last window surface and its font texture.
-struct SurfacePainter {
-  SDL_Surface* surface = nullptr;
-  int w = 0, h = 0;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* font = nullptr;
-  void Drop() {
-    if (font) SDL_DestroyTexture(font);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    *this = SurfacePainter{};
-  }
-};
-SurfacePainter g_painter;  // used by the presenting thread only, under the snapshot lock
 
 }  // namespace
 
@@ -208,14 +213,17 @@ bool OverlayVisible() { return g_visible.load(); }
 uint32_t OverlayGeneration() { return g_generation.load(); }
 
 void OverlayPaintSurface(SDL_Surface* surface) {
-  if (!surface || !g_visible.load()) return;
   std::lock_guard<std::mutex> lock(g_snapshotMutex);
-  if (g_snapshot.Empty() || g_snapshot.width <= 0 || g_snapshot.height <= 0) return;
+  if (!surface || !g_visible.load() || g_snapshot.Empty() || g_snapshot.width <= 0 || g_snapshot.height <= 0) {
+    g_painter.Drop();  // nothing kept while there is nothing to draw
+    return;
+  }
   if (g_painter.surface != surface || g_painter.w != surface->w || g_painter.h != surface->h) {
     g_painter.Drop();
     g_painter.renderer = SDL_CreateSoftwareRenderer(surface);
     if (!g_painter.renderer) return;
     g_painter.font = CreateFontTexture(g_painter.renderer, SharedAtlas());
+    ++surface->refcount;
     g_painter.surface = surface;
     g_painter.w = surface->w;
     g_painter.h = surface->h;
