@@ -47,7 +47,7 @@ class OverlayDeviceTest : public DeviceListTest {
   void SetUp() override {
     DeviceListTest::SetUp();
     KuvGetWindowSize(&w_, &h_);
-    KuvHandle s = Sprite(w_, h_, w_, h_);
+    KuvHandle s = sprite_ = Sprite(w_, h_, w_, h_);
     int pitch = 0, height = 0;
     uint32_t* px = KuvSpriteLock(s, &pitch, &height);
     for (int i = 0; i < pitch * height; ++i) px[i] = kGameColour;
@@ -55,6 +55,7 @@ class OverlayDeviceTest : public DeviceListTest {
   }
   void TearDown() override {
     nf::Close();
+    KuvSpriteRelease(list_, sprite_);
     DeviceListTest::TearDown();
   }
   // The window's pixels as presented (0x00RRGGBB), top row first.
@@ -85,6 +86,7 @@ class OverlayDeviceTest : public DeviceListTest {
     return px;
   }
   int w_ = 0, h_ = 0;
+  KuvHandle sprite_ = 0;
 };
 
 TEST_P(OverlayDeviceTest, TheNameFieldIsDrawnOverThePresentedFrameAndLeavesWithIt) {
