@@ -96,7 +96,8 @@ void NameLineDialog::Draw() {
   if (ImGui::Button("OK", ImVec2(80, 0))) {
     CopyOut(name_.c_str(), record_->name, record_->nameCapacity);
     CopyOut(line_.c_str(), record_->line, record_->lineCapacity);
-    result_ = kConfirmed;
+    // The caller's rules decide; a refusal keeps the dialog as it is.
+    if (!record_->accept || record_->accept(record_->user, record_->name, record_->line)) result_ = kConfirmed;
   }
   ItemRect(okRect_);
   ImGui::SameLine();

@@ -16,7 +16,8 @@ typedef struct KuvNameField {
 /* The name-and-line dialog: a caption, a label line, a name field with a
  * list of names to choose from, and a multi-line field for the line (CR LF
  * line ends). name and line hold what the fields show first and receive
- * what was typed. */
+ * what was typed. On OK, accept (when set) is called with them: 1 closes
+ * the dialog, 0 keeps it open (the caller has said why). */
 typedef struct KuvNameLineDialog {
   const char* caption;
   const char* label;
@@ -26,6 +27,8 @@ typedef struct KuvNameLineDialog {
   uint32_t nameCapacity;
   char* line;
   uint32_t lineCapacity;
+  int (*accept)(void* user, const char* name, const char* line);
+  void* user;
 } KuvNameLineDialog;
 
 /* The file chooser: a caption, the folder it starts in (a path of this

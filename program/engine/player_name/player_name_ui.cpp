@@ -7,6 +7,7 @@
 #include "host/msgbox.h"
 #include "host/sjis.h"
 #include "program/engine/commands/command_helpers.h"
+#include "program/engine/player_name/player_name.h"
 #include "program/engine/run/engine_hooks.h"
 
 namespace {
@@ -47,6 +48,16 @@ void Beep(GameContext*) {
 
 void Close(GameContext*) { Kuv().KuvNameFieldClose(); }
 
+// OK in the dialog: the typed texts taken by the game's rules, or the
+// refusal's box with the dialog kept open (on the UI thread, while the game
+// thread waits for the dialog).
+int AcceptTyped(void*, const char* name, const char* line) {
+  std::string error;
+  if (AdvStandEditTake(name, line, &error)) return 1;
+  host::ShowMessageBox(error, SJ("入力エラー"), host::kMbOk | host::kMbIconWarning);
+  return 0;
+}
+
 int StandEditAsk(GameContext*, const char* label, const std::vector<std::string>* names, std::string* name,
                  std::string* line) {
   std::vector<const char*> list;
@@ -55,8 +66,9 @@ int StandEditAsk(GameContext*, const char* label, const std::vector<std::string>
   std::memcpy(nameBuffer.data(), name->data(), std::min(name->size(), kDialogNameBytes - 1));
   std::memcpy(lineBuffer.data(), line->data(), std::min(line->size(), kDialogLineBytes - 1));
   const std::string& caption = SJ("メッセージウィンドウの内容を入力してください");
-  KuvNameLineDialog d{caption.c_str(), label,           list.data(),        uint32_t(list.size()),
-                      nameBuffer.data(), uint32_t(nameBuffer.size()), lineBuffer.data(), uint32_t(lineBuffer.size())};
+  KuvNameLineDialog d{caption.c_str(),  label,           list.data(),        uint32_t(list.size()),
+                      nameBuffer.data(), uint32_t(nameBuffer.size()), lineBuffer.data(), uint32_t(lineBuffer.size()),
+                      AcceptTyped,       nullptr};
   int shown = Kuv().KuvDialogNameLine(&d);
   if (shown < 0) {
     const int answer = host::AskMessageBox(label, caption, host::kMbOkCancel, host::kIdCancel);
@@ -65,7 +77,7 @@ int StandEditAsk(GameContext*, const char* label, const std::vector<std::string>
   if (shown != 1) return -1;
   *name = nameBuffer.c_str();
   *line = lineBuffer.c_str();
-  return 1;
+  return 2;  // taken by the dialog's OK already
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(ModalDialogTest, TheNameAndLineDialogGivesTheNameAndTheLineWithCrLf) {
   const std::string b = host::Utf8ToSjis("太郎"), a = host::Utf8ToSjis("花子");
   const char* names[] = {b.c_str(), a.c_str()};
   char name[62] = {}, line[510] = {};
-  KuvNameLineDialog record{caption.c_str(), label.c_str(), names, 2, name, sizeof name, line, sizeof line};
+  KuvNameLineDialog record{caption.c_str(), label.c_str(), names, 2, name, sizeof name, line, sizeof line, nullptr, nullptr};
   auto d = kuv::dialog::NameLineDialog::Create(&record);
   ASSERT_NE(d, nullptr);
   Frames();
@@ -246,6 +246,22 @@ TEST_F(ModalDialogTest, TheNameAndLineDialogGivesTheNameAndTheLineWithCrLf) {
   EXPECT_EQ(d->GetResult(), kuv::dialog::NameLineDialog::kConfirmed);
   EXPECT_EQ(std::string(name), host::Utf8ToSjis("花子"));
   EXPECT_EQ(std::string(line), host::Utf8ToSjis("あい\r\nう"));
+}
+
+TEST_F(ModalDialogTest, ARefusedOkKeepsTheNameAndLineDialogOpen) {
+  char name[62] = {}, line[510] = {};
+  static int asked = 0;
+  asked = 0;
+  auto acceptSecond = [](void*, const char*, const char*) { return ++asked == 2 ? 1 : 0; };
+  KuvNameLineDialog record{"c", "l", nullptr, 0, name, sizeof name, line, sizeof line, acceptSecond, nullptr};
+  auto d = kuv::dialog::NameLineDialog::Create(&record);
+  ASSERT_NE(d, nullptr);
+  Frames();
+  Click(d->OkRect());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(d->GetResult(), kuv::dialog::NameLineDialog::kOpen);
+  Click(d->OkRect());
+  EXPECT_EQ(d->GetResult(), kuv::dialog::NameLineDialog::kConfirmed);
 }
 
 TEST_F(ModalDialogTest, TheFileChooserListsFoldersAndFilesOfItsFilterAndGivesTheFullPath) {
