@@ -9,7 +9,7 @@
 #include "host/clock.h"
 #include "kuv/core/window/sdl_display.h"
 #include "kuv/dialog/fonts.h"
-#include "kuv/dialog/render.h"
+#include "kuv/dialog/overlay.h"
 
 namespace kuv::dialog {
 
@@ -39,21 +39,6 @@ class ContextScope {
   ImGuiContext* previous_;
 };
 
-uint32_t EventWindowId(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_TEXTEDITING: return e.edit.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-  }
-}
-
 int ButtonIndex(uint8_t button) {
   switch (button) {
     case SDL_BUTTON_LEFT: return 0;
@@ -63,11 +48,15 @@ int ButtonIndex(uint8_t button) {
   }
 }
 
-void Tick() { RunTicks(host::NowMs()); }
-
-void InstallIntoPump() { display::SetDialogHooks(Route, Tick, CloseAll); }
+void Tick() {
+  const uint32_t now = host::NowMs();
+  OverlayTick(now);
+  RunTicks(now);
+}
 
 }  // namespace
+
+void InstallIntoPump() { display::SetDialogHooks(Route, Tick, CloseAll); }
 
 std::unique_ptr<Dialog> Dialog::Create(const std::string& title, const Geometry& g, uint32_t flags,
                                        std::function<void()> draw) {
@@ -96,6 +85,25 @@ std::unique_ptr<Dialog> Dialog::Create(const std::string& title, const Geometry&
   return d;
 }
 
+std::unique_ptr<Dialog> Dialog::CreateOver(SDL_Window* window, std::function<void()> draw,
+                                           std::function<void(const DrawSnapshot&)> publish) {
+  if (!window) return nullptr;
+  std::unique_ptr<Dialog> d(new Dialog);
+  d->window_ = window;
+  d->draw_ = std::move(draw);
+  d->publish_ = std::move(publish);
+  d->context_ = ImGui::CreateContext(SharedAtlas());
+  ContextScope scope(d->context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  ImGui::StyleColorsLight();
+  ImGui::GetStyle().WindowRounding = 0.0f;
+  ImGui_ImplSDL2_InitForSDLRenderer(window);
+  return d;
+}
+
 Dialog::~Dialog() {
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
@@ -108,7 +116,7 @@ Dialog::~Dialog() {
   }
   if (fontTexture_) SDL_DestroyTexture(fontTexture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_ && !publish_) SDL_DestroyWindow(window_);
 }
 
 uint32_t Dialog::WindowId() const { return SDL_GetWindowID(window_); }
@@ -123,7 +131,7 @@ void Dialog::Show(bool shown) {
   }
 }
 
-bool Dialog::Shown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+bool Dialog::Shown() const { return publish_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 
 Geometry Dialog::GetGeometry() const {
   Geometry g;
@@ -186,6 +194,11 @@ void Dialog::Feed(const SDL_Event& e) {
   lively_ = host::NowMs() + kSettleMs;
 }
 
+void Dialog::Invalidate() {
+  dirty_ = true;
+  lively_ = host::NowMs() + kSettleMs;
+}
+
 bool Dialog::TakeCloseAsk() {
   bool ask = closeAsk_;
   closeAsk_ = false;
@@ -204,6 +217,8 @@ void Dialog::Frame() {
   ImGui::NewFrame();
   if (draw_) draw_();
   ImGui::Render();
+  wantKeyboard_ = io.WantCaptureKeyboard;
+  wantMouse_ = io.WantCaptureMouse;
   // Text entry turns the input method on while a field has the focus.
   if (io.WantTextInput != textInput_) {
     textInput_ = io.WantTextInput;
@@ -212,9 +227,16 @@ void Dialog::Frame() {
     else
       SDL_StopTextInput();
   }
+  Flatten(ImGui::GetDrawData(), &snapshot_);
+  dirty_ = false;
+  lastFrame_ = host::NowMs();
+  if (publish_) {
+    publish_(snapshot_);
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0xF0, 0xF0, 0xF0, 0xFF);
   SDL_RenderClear(renderer_);
-  RenderDrawData(renderer_, fontTexture_, ImGui::GetDrawData());
+  RenderSnapshot(renderer_, fontTexture_, snapshot_);
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w > 0 && h > 0) {
     pixels_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -226,8 +248,6 @@ void Dialog::Frame() {
     }
   }
   SDL_RenderPresent(renderer_);
-  dirty_ = false;
-  lastFrame_ = host::NowMs();
 }
 
 void Dialog::FrameIfDue(uint32_t now) {
@@ -244,6 +264,21 @@ bool Dialog::ReadPixels(std::vector<uint32_t>* argb, int* width, int* height) co
   return true;
 }
 
+uint32_t EventWindowId(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+  }
+}
+
 Dialog* Find(uint32_t windowId) {
   for (Dialog* d : Registry())
     if (d->WindowId() == windowId) return d;
@@ -251,6 +286,7 @@ Dialog* Find(uint32_t windowId) {
 }
 
 bool Route(const SDL_Event& e) {
+  if (OverlayRoute(e)) return true;
   Dialog* d = Find(EventWindowId(e));
   if (!d) return false;
   d->Feed(e);
@@ -274,6 +310,7 @@ void CloseAll() {
     g_users[i] = User{};
     if (close) close();
   }
+  OverlayCloseAll();
 }
 
 }  // namespace kuv::dialog

@@ -1,8 +1,10 @@
-// The in-window dialog layer: each dialog is an SDL window of its own with
-// an immediate-mode GUI context of its own (Dear ImGui), drawn with SDL's
-// software renderer so that it never touches the render device's GL
-// context. Every dialog lives on the UI thread: the display pump hands it
-// the events of its window and lets it repaint.
+// The in-window dialog layer: each dialog has an immediate-mode GUI context
+// of its own (Dear ImGui) and either an SDL window of its own, drawn with
+// SDL's software renderer so that it never touches the render device's GL
+// context (the debug windows and tools), or the game window, over whose
+// frame the render device draws it (the overlay, overlay.h). Every dialog
+// lives on the UI thread: the display pump hands it the events of its
+// window and lets it repaint.
 //
 // A caller supplies a draw function that issues the widgets of one frame;
 // the layer provides the window, input, fonts (the Japanese faces the text
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "kuv/dialog/render.h"
 
 struct ImGuiContext;
 
@@ -35,11 +39,16 @@ class Dialog {
   // make the window or its renderer. Title in UTF-8.
   static std::unique_ptr<Dialog> Create(const std::string& title, const Geometry& g, uint32_t flags,
                                         std::function<void()> draw);
+  // A context over an existing window that draws nothing itself: each frame
+  // is handed to publish. Null when the window is null.
+  static std::unique_ptr<Dialog> CreateOver(SDL_Window* window, std::function<void()> draw,
+                                            std::function<void(const DrawSnapshot&)> publish);
   ~Dialog();
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
   uint32_t WindowId() const;
+  ImGuiContext* Context() const { return context_; }
   SDL_Window* Window() const { return window_; }
   void Show(bool shown);
   bool Shown() const;
@@ -54,10 +63,17 @@ class Dialog {
   // last input is recent (the GUI settles over a few frames); at most one
   // every 30 ms.
   void FrameIfDue(uint32_t now);
-  void Invalidate() { dirty_ = true; }
+  // Frames go on for a moment after a change: the GUI settles (focus,
+  // layout) over a few frames.
+  void Invalidate();
 
   // An event of this dialog's window.
   void Feed(const SDL_Event& e);
+  // What the last frame wanted: the keyboard (a field has the focus), text
+  // input, the mouse (it is over a dialog or drags one).
+  bool WantsKeyboard() const { return wantKeyboard_; }
+  bool WantsText() const { return textInput_; }
+  bool WantsMouse() const { return wantMouse_; }
   // The window's close button was pressed since the last call.
   bool TakeCloseAsk();
 
@@ -73,6 +89,9 @@ class Dialog {
   SDL_Texture* fontTexture_ = nullptr;
   ImGuiContext* context_ = nullptr;
   std::function<void()> draw_;
+  std::function<void(const DrawSnapshot&)> publish_;  // set for a context over another window
+  DrawSnapshot snapshot_;
+  bool wantKeyboard_ = false, wantMouse_ = false;
   bool dirty_ = true;
   bool closeAsk_ = false;
   bool textInput_ = false;
@@ -87,6 +106,8 @@ class Dialog {
   int pixelsW_ = 0, pixelsH_ = 0;
 };
 
+// The window an event belongs to (0 for events of no window).
+uint32_t EventWindowId(const SDL_Event& e);
 // The dialog whose window has this id, or null (UI thread).
 Dialog* Find(uint32_t windowId);
 // Hands an event of a window other than the game window to its dialog;
@@ -97,6 +118,8 @@ bool Route(const SDL_Event& e);
 // game): its per-pump step, called by the display pump after the events,
 // and its close, called before the display goes (it destroys its dialogs).
 void SetUser(int slot, void (*tick)(uint32_t now), void (*close)());
+// Puts the layer's route, tick and close into the display pump.
+void InstallIntoPump();
 void RunTicks(uint32_t now);
 void CloseAll();
 // The users' slots.

@@ -11,6 +11,8 @@ namespace kuv::dialog {
 
 namespace {
 constexpr float kFontPixels = 14.0f;
+constexpr float kFieldPixels = 32.0f;
+ImFont* g_field = nullptr;
 }  // namespace
 
 ImFontAtlas* SharedAtlas() {
@@ -25,12 +27,25 @@ ImFontAtlas* SharedAtlas() {
     if (found) {
       config.FontNo = index;
       found = a->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, a->GetGlyphRangesJapanese()) != nullptr;
+      if (found) g_field = a->AddFontFromFileTTF(file.c_str(), kFieldPixels, &config, a->GetGlyphRangesJapanese());
     }
     if (!found) a->AddFontDefault();
     a->Build();
+    // The pixels in the form every painter reads, made once here: painters
+    // on other threads then only read them.
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    a->GetTexDataAsRGBA32(&pixels, &w, &h);
     return a;
   }();
   return atlas;
 }
+
+ImFont* FieldFont() {
+  SharedAtlas();
+  return g_field ? g_field : SharedAtlas()->Fonts[0];
+}
+
+float FieldFontPixels() { return FieldFont()->FontSize; }
 
 }  // namespace kuv::dialog

@@ -4,15 +4,13 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "host/sjis.h"
-#include "kuv/core/system_core.h"
 #include "kuv/core/window/sdl_display.h"
-#include "kuv/core/window/window.h"
-#include "kuv/core/messages.h"
+#include "kuv/dialog/modal.h"
+#include "kuv/dialog/overlay.h"
 
 namespace kuv::dialog {
 
@@ -50,18 +48,20 @@ std::string EntryFromSjis(const std::string& sjis) {
   return utf8;
 }
 
-std::unique_ptr<TextEntryDialog> TextEntryDialog::Create(KuvTextEntry* entry, const Geometry& g) {
+std::unique_ptr<TextEntryDialog> TextEntryDialog::Create(KuvTextEntry* entry) {
   std::unique_ptr<TextEntryDialog> d(new TextEntryDialog);
   d->entry_ = entry;
+  d->title_ = host::SjisToUtf8(entry->title ? entry->title : "");
   d->buffer_ = EntryFromSjis(entry->text ? entry->text : "");
   if (d->buffer_.size() >= kFieldBytes) d->buffer_.resize(kFieldBytes - 1);
   d->buffer_.resize(kFieldBytes, '\0');
   TextEntryDialog* raw = d.get();
-  d->dialog_ = Dialog::Create(host::SjisToUtf8(entry->title ? entry->title : ""), g, kShown, [raw] { raw->Draw(); });
-  if (!d->dialog_) return nullptr;
+  if (!OverlaySet(kGameDialogSlot, [raw] { raw->Draw(); }, true)) return nullptr;
   d->Recount();
   return d;
 }
+
+TextEntryDialog::~TextEntryDialog() { OverlayClear(kGameDialogSlot); }
 
 void TextEntryDialog::Recount() {
   char counter[kCounterBytes] = {};
@@ -70,23 +70,40 @@ void TextEntryDialog::Recount() {
   counter_ = counter;
 }
 
+void DimBehind() {
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 96));
+}
+
+bool BeginCentred(const char* captionUtf8, const char* id, float width, float height) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(std::floor((display.x - width) / 2), std::floor((display.y - height) / 2)));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  std::string label = std::string(captionUtf8) + "###" + id;
+  return ImGui::Begin(label.c_str(), nullptr,
+                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                          ImGuiWindowFlags_NoSavedSettings);
+}
+
+void ItemRect(int out[4]) { CopyRect(out); }
+
 void TextEntryDialog::Draw() {
-  ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::Begin("##entry", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  DimBehind();
+  BeginCentred(title_.c_str(), "entry", 480, 170);
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  frameRect_[0] = int(pos.x), frameRect_[1] = int(pos.y), frameRect_[2] = int(size.x), frameRect_[3] = int(size.y);
   const float line = ImGui::GetFrameHeightWithSpacing();
   if (focus_) {
     ImGui::SetKeyboardFocusHere();
     focus_ = false;
   }
-  if (ImGui::InputTextMultiline("##text", buffer_.data(), buffer_.size(), ImVec2(-1, io.DisplaySize.y - 2 * line - 8)))
+  if (ImGui::InputTextMultiline("##text", buffer_.data(), buffer_.size(),
+                                ImVec2(-1, ImGui::GetContentRegionAvail().y - 2 * line)))
     Recount();
-  // The input method's candidates open at the field.
   CopyRect(fieldRect_);
-  SDL_Rect r{fieldRect_[0], fieldRect_[1] + fieldRect_[3], fieldRect_[2], 0};
-  SDL_SetTextInputRect(&r);
+  // The input method's composition at the caret, its candidates at the field.
+  OverlayComposition();
+  OverlayPlaceCandidates(fieldRect_[0], fieldRect_[1], fieldRect_[2], fieldRect_[3]);
   ImGui::TextUnformatted(counter_.c_str());
   ImGui::BeginDisabled(!ok_);
   if (ImGui::Button("OK", ImVec2(80, 0)) && ok_) {
@@ -103,87 +120,15 @@ void TextEntryDialog::Draw() {
   ImGui::SameLine();
   if (ImGui::Button("キャンセル", ImVec2(80, 0))) result_ = kCancelled;
   CopyRect(cancelRect_);
+  // Escape cancels, as the system's dialogs do.
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) result_ = kCancelled;
   ImGui::End();
-  if (dialog_ && dialog_->TakeCloseAsk()) result_ = kCancelled;
 }
 
-namespace {
+using ThisModal = ModalPanel<TextEntryDialog, KuvTextEntry>;
 
-// One entry at a time, opened and run on the UI thread while the caller
-// waits.
-struct Modal {
-  std::mutex mutex;
-  std::condition_variable done;
-  KuvTextEntry* entry = nullptr;
-  std::unique_ptr<TextEntryDialog> dialog;
-  int result = 0;
-  bool finished = false;
-};
-Modal g_modal;
-
-void Finish(int result) {
-  {
-    std::lock_guard<std::mutex> lock(g_modal.mutex);
-    g_modal.result = result;
-    g_modal.finished = true;
-  }
-  g_modal.done.notify_all();
-}
-
-void ModalTick(uint32_t now) {
-  TextEntryDialog* d = g_modal.dialog.get();
-  if (!d) return;
-  d->Window().FrameIfDue(now);
-  if (d->GetResult() == TextEntryDialog::kOpen) return;
-  int result = d->GetResult() == TextEntryDialog::kConfirmed ? 1 : 0;
-  g_modal.dialog.reset();
-  SetUser(kGameDialogSlot, nullptr, nullptr);
-  Finish(result);
-}
-
-void ModalClose() {
-  g_modal.dialog.reset();
-  SetUser(kGameDialogSlot, nullptr, nullptr);
-  Finish(0);
-}
-
-// Centred over the game window.
-void ModalOpen(void*) {
-  Geometry g{0, 0, 480, 160};
-  if (SystemCore* core = Core()) {
-    g.x = core->live.x + (core->live.width - g.w) / 2;
-    g.y = core->live.y + (core->live.height - g.h) / 2;
-  }
-  g_modal.dialog = TextEntryDialog::Create(g_modal.entry, g);
-  if (!g_modal.dialog) {
-    Finish(-1);
-    return;
-  }
-  SetUser(kGameDialogSlot, ModalTick, ModalClose);
-}
-
-}  // namespace
-
-TextEntryDialog* test::OpenEntry() { return g_modal.dialog.get(); }
+TextEntryDialog* test::OpenEntry() { return ThisModal::Shown(); }
 
 }  // namespace kuv::dialog
 
-extern "C" int KuvDialogTextEntry(KuvTextEntry* entry) {
-  using namespace kuv::dialog;
-  if (!entry || kuv::display::Headless() || !kuv::MainSdlWindow() || kuv::IsUiThread()) return -1;
-  {
-    std::lock_guard<std::mutex> lock(g_modal.mutex);
-    if (g_modal.entry) return -1;  // one at a time
-    g_modal.entry = entry;
-    g_modal.finished = false;
-  }
-  if (!kuv::PostToWindow(kuv::KUV_MSG_CALL, reinterpret_cast<uintptr_t>(&ModalOpen), 0)) {
-    std::lock_guard<std::mutex> lock(g_modal.mutex);
-    g_modal.entry = nullptr;
-    return -1;
-  }
-  std::unique_lock<std::mutex> lock(g_modal.mutex);
-  g_modal.done.wait(lock, [] { return g_modal.finished; });
-  g_modal.entry = nullptr;
-  return g_modal.result;
-}
+extern "C" int KuvDialogTextEntry(KuvTextEntry* entry) { return kuv::dialog::ThisModal::Run(entry); }

@@ -34,6 +34,7 @@ typedef void (*ProcessFunc)(void* arg);
 #include "types/sound.h"
 #include "types/video.h"
 #include "types/anim.h"
+#include "types/dialog.h"
 
 #define KUV_FN(ret, name, params, args) KUV_API ret name params;
 #define KUV_FN_VARARGS(ret, name, params) KUV_API ret name params;

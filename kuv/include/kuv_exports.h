@@ -25,3 +25,4 @@
 #include "exports/random.h"
 #include "exports/thumbnail.h"
 #include "exports/debug.h"
+#include "exports/dialog.h"

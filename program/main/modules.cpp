@@ -1,5 +1,6 @@
 #include "program/main/modules.h"
 
+#include "program/engine/player_name/player_name_ui.h"
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/save/save_file.h"
 #include "program/engine/save/snapshot.h"
@@ -82,6 +83,7 @@ void InstallHooks(EngineHooks& hooks) {
   // The scheduler holds the script while a screen transition runs.
   hooks.platform.effectIs = [] { return Kuv().KuvEffectIs(); };
   hooks.platform.effectEnableIs = [] { return Kuv().KuvEffectEnableIs(); };
+  AdvPlayerNameHooksInstall(hooks);
 }
 
 // The snapshot's blocks: the engine's own, then each module's routines in

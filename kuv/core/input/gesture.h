@@ -9,10 +9,14 @@
 
 namespace kuv {
 
-// UI thread: a multi-gesture step, and every finger event (a finger that
-// leaves ends the gesture that was running).
+// UI thread: a multi-gesture step, and the fingers of slots 0 and 1 at
+// their screen points (a finger that leaves ends the gesture that was
+// running). A finger held still while a second one taps is a press and
+// tap.
 void GestureFeed(const SDL_MultiGestureEvent& e, int32_t screenX, int32_t screenY);
-void GestureFingerUp(int fingersLeft);
+void GestureFingerDown(int slot, int32_t x, int32_t y, uint32_t now);
+void GestureFingerMove(int slot, int32_t x, int32_t y);
+void GestureFingerUp(int slot, int fingersLeft, int32_t x, int32_t y, uint32_t now);
 // Game thread: calls the callback once for each ended gesture.
 void GestureDeliver();
 // What an ended gesture was: zoom when the fingers' distance changed most,

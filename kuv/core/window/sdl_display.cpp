@@ -306,7 +306,10 @@ void OnFinger(const SDL_TouchFingerEvent& fe) {
   int32_t y100 = wy * 100 + static_cast<int32_t>(fe.y * static_cast<float>(h) * 100.0f);
   uint32_t flags = fe.type == SDL_FINGERDOWN ? kTouchDown : fe.type == SDL_FINGERUP ? kTouchUp : kTouchMove;
   PostToWindow(kWmTouch, static_cast<uintptr_t>(slot), PackTouch(x100, y100, flags));
-  if (fe.type == SDL_FINGERUP) GestureFingerUp(int(g_fingerDown[0]) + int(g_fingerDown[1]));
+  const uint32_t now = host::NowMs();
+  if (fe.type == SDL_FINGERDOWN) GestureFingerDown(slot, x100 / 100, y100 / 100, now);
+  if (fe.type == SDL_FINGERMOTION) GestureFingerMove(slot, x100 / 100, y100 / 100);
+  if (fe.type == SDL_FINGERUP) GestureFingerUp(slot, int(g_fingerDown[0]) + int(g_fingerDown[1]), x100 / 100, y100 / 100, now);
 }
 
 // A two-finger step at its centre, in screen pixels.

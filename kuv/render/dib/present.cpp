@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kuv/core/window/sdl_display.h"
+#include "kuv/dialog/overlay.h"
 
 namespace kuv {
 
@@ -95,6 +96,7 @@ int PresentToWindow(Presenter& p, SDL_Window* window, const uint32_t* pixels, in
     SDL_FreeSurface(tmp);
     if (rc != 0) return kPresentFailed;
   }
+  dialog::OverlayPaintSurface(s);  // the game's dialogs over the frame
   if (SDL_UpdateWindowSurface(window) != 0) return kPresentFailed;
   if (!p.presented) {
     p.presented = true;

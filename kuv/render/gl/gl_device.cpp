@@ -17,6 +17,7 @@
 #include "kuv/core/system_core.h"
 #include "kuv/core/test_seams.h"
 #include "kuv/core/window/sdl_display.h"
+#include "kuv/dialog/overlay.h"
 #include "kuv/render/pixel/cpu.h"
 #include "kuv/render/render_list.h"
 
@@ -382,6 +383,11 @@ int EndFrame(void* device) {
   if (!GlBind(d)) return 0;
   if (d->window) {
     Compose(d);
+    // The game's dialogs over the frame.
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(d->window, &ww, &wh);
+    SDL_GL_GetDrawableSize(d->window, &dw, &dh);
+    dialog::OverlayPaintGl(ww, wh, dw, dh);
     SDL_GL_SwapWindow(d->window);
   }
   return 0;

@@ -18,8 +18,6 @@ namespace {
 
 enum : int32_t { kNoEdit = 0, kEditing = 1, kAccepted = 2 };
 constexpr size_t kNameBytes = sizeof(PlayerNameState::name);
-constexpr size_t kStandEditNameBytes = 64;
-constexpr size_t kStandEditLineBytes = 400;
 
 PlayerNameHooks& Ui() { return AdvEngineHooks().playerName; }
 
@@ -30,7 +28,7 @@ std::string StoredName(const GameContext* ctx) {
 }
 
 // Texts longer than the name are refused with a warning box.
-bool NameFits(GameContext* ctx, const char* command, const std::string& text) {
+bool NameFits(GameContext*, const char* command, const std::string& text) {
   if (text.size() <= kNameBytes) return true;
   host::ShowMessageBox(SJ("バッファオーバー"), command, host::kMbOk | host::kMbIconWarning | host::kMbTopmost);
   return false;
@@ -165,15 +163,6 @@ int GetStr(GameContext* ctx) {
   return 1;
 }
 
-// Converts a dialog field into its accepted buffer; the error box's text, or
-// null when accepted.
-const char* Accept(const std::string& typed, int32_t characters, int32_t lines, size_t capacity,
-                   std::string* accepted, const std::string& tooLong, const std::string& forbidden) {
-  int r = AdvStandEditConvert(typed, 2 * characters, lines, AdvStandEdit().halfWidthUnits, capacity, accepted);
-  if (r == kStandEditOk) return nullptr;
-  return r == kStandEditTooLong ? tooLong.c_str() : forbidden.c_str();
-}
-
 int StandEdit(GameContext* ctx) {
   StandEditState& s = AdvStandEdit();
   s.nameCharacters = AdvArgPop(ctx);
@@ -185,17 +174,11 @@ int StandEdit(GameContext* ctx) {
   std::string name = s.name, line = AdvStandEditLineShown(s.line);
   int result = -1;
   while ((result = Ui().standEditAsk(ctx, label, &s.names, &name, &line)) == 1) {
-    if (name.size() > 61) name.resize(size_t(UtilCharacterCut(name.data(), int(name.size()), 61)));
-    if (line.size() > 509) line.resize(size_t(UtilCharacterCut(line.data(), int(line.size()), 509)));
-    Kuv().KuvDebugPrintf(0, "", "len=%d / %s", int(line.size()), line.c_str());
-    const char* error = Accept(name, s.nameCharacters, 1, kStandEditNameBytes, &s.name,
-                               SJ("名前が最大文字数を超えています"), SJ("名前に使用出来ない半角文字が入っています"));
-    if (!error)
-      error = Accept(line, s.lineCharacters, s.lines, kStandEditLineBytes, &s.line, SJ("台詞が最大文字数を超えています"),
-                     SJ("台詞に使用出来ない半角文字が入っています"));
-    if (!error) break;
+    std::string error;
+    if (AdvStandEditTake(name, line, &error)) break;
     host::ShowMessageBox(error, SJ("入力エラー"), host::kMbOk | host::kMbIconWarning);
   }
+  if (result == 2) result = 1;  // the dialog took them itself
   Kuv().KuvDebugPrintf(0, "", result == 1 ? "STAND EDIT OK" : "STAND EDIT CANCEL");
   AdvSetResult(ctx, result == 1 ? 1 : 0);
   return 1;

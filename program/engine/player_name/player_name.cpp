@@ -1,10 +1,15 @@
 #include "program/engine/player_name/player_name.h"
 
+#include "host/sjis.h"
 #include "program/engine/state/util.h"
+#include "program/kuvapi/kuv_api.h"
 
 namespace {
 
 constexpr uint8_t kFullWidthSpace[2] = {0x81, 0x40};
+
+constexpr size_t kStandEditNameBytes = 64;
+constexpr size_t kStandEditLineBytes = 400;
 
 // The narrower lead-byte range of the dialog's conversion.
 bool DialogLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
@@ -109,6 +114,24 @@ std::string AdvStandEditLineShown(const std::string& line) {
     }
   }
   return shown;
+}
+
+bool AdvStandEditTake(std::string name, std::string line, std::string* error) {
+  StandEditState& s = AdvStandEdit();
+  if (name.size() > 61) name.resize(size_t(UtilCharacterCut(name.data(), int(name.size()), 61)));
+  if (line.size() > 509) line.resize(size_t(UtilCharacterCut(line.data(), int(line.size()), 509)));
+  Kuv().KuvDebugPrintf(0, "", "len=%d / %s", int(line.size()), line.c_str());
+  int r = AdvStandEditConvert(name, 2 * s.nameCharacters, 1, s.halfWidthUnits, kStandEditNameBytes, &s.name);
+  if (r != kStandEditOk) {
+    *error = r == kStandEditTooLong ? SJ("名前が最大文字数を超えています") : SJ("名前に使用出来ない半角文字が入っています");
+    return false;
+  }
+  r = AdvStandEditConvert(line, 2 * s.lineCharacters, s.lines, s.halfWidthUnits, kStandEditLineBytes, &s.line);
+  if (r != kStandEditOk) {
+    *error = r == kStandEditTooLong ? SJ("台詞が最大文字数を超えています") : SJ("台詞に使用出来ない半角文字が入っています");
+    return false;
+  }
+  return true;
 }
 
 StandEditState& AdvStandEdit() {

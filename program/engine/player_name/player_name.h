@@ -43,4 +43,10 @@ struct StandEditState {
 };
 
 StandEditState& AdvStandEdit();
+
+// What OK does with the typed name and line (the name cut to 61 bytes, the
+// line to 509; the trace "len=%d / %s"): the name converted into the
+// accepted name, then the line into the accepted line, each cleared just
+// before. False with the error box's text when either is refused.
+bool AdvStandEditTake(std::string name, std::string line, std::string* error);
 PlayerNameEdit& AdvPlayerNameEdit();

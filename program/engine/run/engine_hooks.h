@@ -178,7 +178,8 @@ struct GraphicObject;
 // rectangle in window pixels with its font height, its text (Shift-JIS),
 // the refusal beep, and closing it when it is open; the name-and-line
 // dialog: shown with the count text and the names of its list, it gives 1
-// with the typed name and line for OK, -1 for Cancel.
+// with the typed name and line for OK, 2 when its OK has taken them
+// already (AdvStandEditTake), -1 for Cancel.
 #define ADV_PLAYER_NAME_HOOKS(HOOK)                                                                           \
   HOOK(open, int, (GameContext * ctx, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font), "AdvPlayerNameOpen", \
        0)                                                                                                     \

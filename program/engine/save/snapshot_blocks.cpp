@@ -1,5 +1,7 @@
 #include "program/engine/save/snapshot_blocks.h"
 
+#include <algorithm>
+
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/return_list.h"
 
@@ -62,14 +64,15 @@ void Frames(GameContext* ctx, ByteCursor& c) {
   Field(c, ctx->vars.frameLocals);
 }
 
-void PlayerName(GameContext* ctx, ByteCursor& c) {
-  Field(c, ctx->playerName.name);
-  if (c.reading()) ctx->playerName.name[sizeof ctx->playerName.name - 1] = '\0';
-}
+// The name fills its 32 bytes (its length says how many count): all of them
+// come back as they were; a length outside the field is cut to it.
+void PlayerName(GameContext* ctx, ByteCursor& c) { Field(c, ctx->playerName.name); }
 
 void PlayerNameWords(GameContext* ctx, ByteCursor& c) {
-  Field(c, ctx->playerName.length);
-  Field(c, ctx->playerName.changed);
+  PlayerNameState& p = ctx->playerName;
+  Field(c, p.length);
+  Field(c, p.changed);
+  if (c.reading()) p.length = std::clamp<int32_t>(p.length, 0, int32_t(sizeof p.name));
 }
 
 void ScriptThread(GameContext* ctx, ByteCursor& c) {

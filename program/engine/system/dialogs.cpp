@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/msgbox.h"
+#include "program/engine/system/file_dialog_tool.h"
 #include "host/sjis.h"
 #include "program/kuvapi/kuv_api.h"
 
@@ -71,6 +73,7 @@ std::string FileDialogFilter(const std::string& extension) {
 namespace {
 
 constexpr size_t kTextEntryBytes = 1024;  // the field's room
+constexpr size_t kFilePathBytes = 520;
 
 bool Confirmed(int answer) { return answer == host::kIdOk || answer == host::kIdYes; }
 
@@ -102,7 +105,27 @@ int AskBox(const std::string& text, const std::string& caption, uint32_t type) {
   return host::ShowMessageBox(text, caption, type);
 }
 
+// The desktop's file dialog when one is installed, else the platform's
+// chooser over the game window; with no display (or with the test hook set)
+// the message-box layer answers.
 bool AskFile(const FileDialogRequest& request, std::string* path) {
+  if (host::HaveDisplay() && !host::MessageBoxHooked()) {
+    const char* pathVariable = std::getenv("PATH");
+    const std::string tool = FileDialogToolFind(pathVariable ? pathVariable : "");
+    if (!tool.empty()) {
+      const int chosen = FileDialogToolRun(tool, FileDialogToolArguments(tool, request), path);
+      if (chosen >= 0) return chosen == 1;
+    }
+    std::string buffer(kFilePathBytes, '\0');
+    std::memcpy(buffer.data(), request.initialName.data(), std::min(request.initialName.size(), kFilePathBytes - 1));
+    KuvFileChooser chooser{request.title.c_str(), request.folder.c_str(), request.extension.c_str(),
+                           request.save ? 1 : 0,  buffer.data(),         uint32_t(buffer.size())};
+    const int shown = Kuv().KuvDialogFileChoose(&chooser);
+    if (shown >= 0) {
+      if (shown == 1) *path = buffer.c_str();
+      return shown == 1;
+    }
+  }
   int answer = host::AskMessageBox(request.initialName, request.title, host::kMbOkCancel, host::kIdCancel);
   if (!Confirmed(answer) || request.initialName.empty()) return false;
   *path = request.folder.empty() ? request.initialName : request.folder + "\\" + request.initialName;

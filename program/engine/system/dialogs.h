@@ -2,11 +2,12 @@
 // entry with its live counter, message boxes and the open and save file
 // choosers. The game keeps their rules (counting, the OK switch, the
 // filter); a provider shows them. The default provider shows the text entry
-// in the platform's dialog layer; where no dialog can be shown (no display)
-// and for the file choosers, the message-box layer answers, and headless
-// runs take its test hook's answer: OK or Yes confirms the entry as it
-// stands (or the initial file name), anything else cancels. Tests replace
-// the provider to type into the entry.
+// in the platform's dialog layer over the game frame, and the file choosers
+// through the desktop's zenity or kdialog when one is installed, else in
+// the same dialog layer. Where no dialog can be shown (no display) the
+// message-box layer answers, and headless runs take its test hook's answer:
+// OK or Yes confirms the entry as it stands (or the initial file name),
+// anything else cancels. Tests replace the provider to type into the entry.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,9 +1,11 @@
-// The text-entry dialog driven headless by key, text and mouse events: the
-// caller's counter and OK switch follow every edit, OK copies the text and
-// Cancel leaves it.
+// The text-entry dialog over the game window, driven headless by key, text
+// and mouse events of that window: the caller's counter and OK switch
+// follow every edit, OK copies the text and Cancel leaves it.
 #include <gtest/gtest.h>
 
 #include "host/sjis.h"
+#include "kuv/core/window/sdl_display.h"
+#include "kuv/dialog/overlay.h"
 #include "kuv/dialog/text_entry.h"
 #include "tests/kuv/dialog/entry_rule.h"
 #include "tests/support/core_fixture.h"
@@ -20,14 +22,14 @@ class TextEntryTest : public CoreTest {
   void Open(const std::string& utf8Text) {
     std::snprintf(text_, sizeof text_, "%s", host::Utf8ToSjis(utf8Text).c_str());
     entry_ = {title_.c_str(), text_, sizeof text_, EntryRule, &maximum_};
-    dialog_ = kuv::dialog::TextEntryDialog::Create(&entry_, {0, 0, 480, 160});
+    dialog_ = kuv::dialog::TextEntryDialog::Create(&entry_);
     ASSERT_NE(dialog_, nullptr);
     for (int i = 0; i < 3; ++i) Frame();  // the field takes the focus
   }
-  void Frame() { dialog_->Window().Frame(); }
-  // An event and the frames the field takes to settle.
+  void Frame() { kuv::dialog::OverlayContext()->Frame(); }
+  // An event of the game window and the frames the field takes to settle.
   void Send(const SDL_Event& e) {
-    dialog_->Window().Feed(e);
+    EXPECT_TRUE(kuv::dialog::OverlayRoute(e)) << "a modal dialog takes every input of the window";
     for (int i = 0; i < 3; ++i) Frame();
   }
   void Press(SDL_Scancode code) {
@@ -40,7 +42,7 @@ class TextEntryTest : public CoreTest {
     Send(MouseButton(id(), true, x, y, 1));
     Send(MouseButton(id(), false, x, y, 1));
   }
-  uint32_t id() { return dialog_->Window().WindowId(); }
+  uint32_t id() { return SDL_GetWindowID(kuv::MainSdlWindow()); }
 
   std::string title_ = host::Utf8ToSjis("文字を入力してください。");
   char text_[1025] = {};
@@ -84,6 +86,21 @@ TEST_F(TextEntryTest, AnEmptyEntryDisablesOkAndCancelKeepsTheText) {
   Click(dialog_->CancelRect());
   EXPECT_EQ(dialog_->GetResult(), kuv::dialog::TextEntryDialog::kCancelled);
   EXPECT_EQ(std::string(text_), "");
+}
+
+TEST_F(TextEntryTest, TheDialogIsCentredOverTheGameWindowAndLeavesTheOverlayWhenDone) {
+  Open("");
+  int w = 0, h = 0;
+  SDL_GetWindowSize(kuv::MainSdlWindow(), &w, &h);
+  const int* r = dialog_->FrameRect();
+  EXPECT_EQ(r[0], (w - r[2]) / 2);
+  EXPECT_EQ(r[1], (h - r[3]) / 2);
+  EXPECT_TRUE(kuv::dialog::OverlayVisible());
+  Press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(dialog_->GetResult(), kuv::dialog::TextEntryDialog::kCancelled);
+  dialog_.reset();
+  EXPECT_EQ(kuv::dialog::OverlayContext(), nullptr);
+  EXPECT_FALSE(kuv::dialog::OverlayVisible());
 }
 
 TEST(TextEntryText, LineEndsAreCrLfForTheCaller) {

@@ -143,7 +143,9 @@ TEST(StandEdit, LinesAreCountedAndBrokenAsTheDialogSays) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(AdvStandEditConvert(c.text, 2 * c.characters, c.lines, c.units, 400, &out), c.result) << c.text;
-    if (c.result == kStandEditOk) EXPECT_EQ(out, c.out) << c.text;
+    if (c.result == kStandEditOk) {
+      EXPECT_EQ(out, c.out) << c.text;
+    }
   }
   std::string out;
   EXPECT_EQ(AdvStandEditConvert(std::string(500, 'a'), 1000, 1, 1, 64, &out), kStandEditTooLong)

@@ -199,3 +199,29 @@ TEST(Snapshot, LoadResumeFollowsTheAfterLoadLabelOrStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name may fill all 32 bytes: none is lost on the way back, and a length
+// word beyond the field comes back cut to it.
+TEST(Snapshot, APlayerNameOfAFull32BytesComesBackByteForByte) {
+  SaveTask t;
+  std::string name;
+  for (int i = 0; i < 16; ++i) name += "\x82\xA0";  // sixteen full-width characters
+  std::memcpy(t.ctx->playerName.name, name.data(), 32);
+  t.ctx->playerName.length = 32;
+  t.Capture(0x40);
+  t.ResetAndRestore(t.save().position);
+  EXPECT_EQ(std::string(t.ctx->playerName.name, 32), name);
+  EXPECT_EQ(t.ctx->playerName.length, 32);
+
+  // Block 10 lies after the header, the thumbnail and blocks 1-9.
+  const size_t lengthAt = 4132 + kThumbBytes + 4 * 1024 + 4 + 4 * 32 * 256 + 4 + 16 * 2047 + 8 + 8 + 8 + 4 * 65 +
+                          8 + 4 * 512 + 32;
+  ASSERT_EQ(std::memcmp(t.save().buffer1 + lengthAt, "\x20\0\0\0", 4), 0);
+  t.save().buffer1[lengthAt] = 40;
+  t.ResetAndRestore(t.save().position);
+  EXPECT_EQ(t.ctx->playerName.length, 32);
+}
+
+}  // namespace
