@@ -17,6 +17,7 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
+    "action.activeStop",
     "action.easingValue",
     "action.listStop",
     "action.release",
@@ -25,16 +26,9 @@ const std::vector<std::string> kStandInsAllowed = {
     "action.update",
     "anim.releaseAll",
     "anim.update",
-    "buttons.groupSet",
-    "buttons.object",
-    "buttons.releaseAll",
-    "buttons.systemUpdate",
-    "buttons.update",
     "effect.release",
     "effect.update",
     "fx.reset",
-    "graphic.followersClear",
-    "graphic.followersUpdate",
     "history.jumpLabel",
     "platform.endUpdate",
     "playerName.beep",
