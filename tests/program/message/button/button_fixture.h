@@ -170,6 +170,7 @@ struct ButtonWorld : LoadedScript {
     AdvGraphicModuleInit(ctx, false);
     AdvLayerModuleInit();
     AdvScriptReset(ctx);
+    ctx->textWindow.buttonGroup = kTextNoButtonGroup;
     ctx->cursor.pc = kCodeBase + image.labelOffsets.at("start");
     ctx->vars.resultIndex = 1;
     kuv.traces.clear();
