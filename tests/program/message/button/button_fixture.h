@@ -142,7 +142,8 @@ struct FakeButtonSets {
 
 struct ButtonWorld : LoadedScript {
   static constexpr const char* kDefaultSource =
-      ".file BTN_A\n.file BTN_B\n.file BTN_C\n.file CLICK\n.file HOVER\n"
+      // Record 0 names no image: an image operand of 0 is an empty slot.
+      ".file AAAA\n.file BTN_A\n.file BTN_B\n.file BTN_C\n.file CLICK\n.file HOVER\n"
       "@start:\nnop\nnop\nend\n"
       "@click_a:\nnop\nend\n@hover_a:\nnop\nend\n@leave_a:\nnop\nend\n"
       "@click_b:\nnop\nend\n@hover_b:\nnop\nend\n@leave_b:\nnop\nend\n";
