@@ -183,6 +183,18 @@ TEST(ButtonCommands, ASliderFollowsTheMouseWhileThePrimaryButtonIsHeld) {
   w.Run(CMD_btn_slide_set, {0, 0, 300, 1, 25});
   EXPECT_EQ(o->s.keptPos[1], 75);
   EXPECT_FLOAT_EQ(o->s.keptFpos[1], 75.0f);
+
+  // The stepped vertical knob (limit 300: steps of 3) stores offset +
+  // (offset mod 3), inside the slider, and answers the offset itself.
+  static int mouseY = 0;
+  w.kuv.table.KuvInputGetMouseY = [] { return mouseY; };
+  s->info.cellHeight = 0;
+  for (auto [offset, stored] : {std::pair{100, 101}, std::pair{99, 99}, std::pair{299, 300}, std::pair{300, 300}}) {
+    mouseY = 50 + offset;
+    w.Run(CMD_btn_slide_get, {0, 0, 300, 1, 1});
+    EXPECT_EQ(w.Result(), offset);
+    EXPECT_EQ(o->s.keptPos[1], stored) << offset;
+  }
 }
 
 TEST(ButtonCommands, GetPosWritesOnlySlotsInsideTempMemory) {
