@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kOutputWindow = 16;
 constexpr int kSystemButtons = 32;
-constexpr size_t kSystemButtonBytes = 16;
 
 // The expanded title of the last set_window_text (debug mode).
 char g_sceneTitle[260];
@@ -117,7 +116,7 @@ int SetFrameBase(GameContext* ctx) {
 
 int32_t SystemButtonWord(const GameContext* ctx, int entry, int word) {
   int32_t value = 0;
-  std::memcpy(&value, ctx->systemButtons.bytes + size_t(entry) * kSystemButtonBytes + 4 * size_t(word), 4);
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&ctx->systemButtons.entries[entry]) + 4 * size_t(word), 4);
   return value;
 }
 

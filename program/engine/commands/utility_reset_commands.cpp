@@ -27,8 +27,7 @@ int StateReset(GameContext* ctx) {
   hooks.tips.leaveCall(ctx);
   if (!hooks.select.spritesRelease(ctx)) return 1;
   if (!AdvSkipIs(ctx)) AdvButtonInputLock(ctx, kChoiceInputLockMs);
-  const int32_t one = 1;
-  for (int entry : kChoiceSystemButtons) std::memcpy(ctx->systemButtons.bytes + 16 * entry + 4, &one, 4);
+  for (int entry : kChoiceSystemButtons) ctx->systemButtons.entries[entry].enabled = 1;
   Kuv().KuvInputClear();
   AdvMessagePost(ctx, kChoiceMessage, 1);
   return 1;

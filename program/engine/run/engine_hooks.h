@@ -149,15 +149,17 @@ struct GraphicObject;
 
 // Action engine: end the actions of every list, the per-frame update, the
 // sync test (a list runs in sync mode), the release, the easing curve of a
-// type as a value from 0 to 1 for now in 0..max, and one list stopped
-// (action_uninit when in use) and cleared.
+// type as a value from 0 to 1 for now in 0..max, one list stopped
+// (action_uninit when in use) and cleared, and the same for the list that
+// the action commands are building.
 #define ADV_ACTION_HOOKS(HOOK)                                                    \
   HOOK(uninitAll, void, (GameContext * ctx), "AdvActionUninitAll", 0)            \
   HOOK(update, void, (GameContext * ctx), "AdvActionUpdate", 0)                  \
   HOOK(syncIs, int, (GameContext * ctx), "AdvActionSyncIs", 0)                   \
   HOOK(release, void, (GameContext * ctx), "AdvActionRelease", 0)                \
   HOOK(easingValue, float, (int32_t type, int32_t now, int32_t max), "easing", 0) \
-  HOOK(listStop, void, (GameContext * ctx, int list), "AdvActionListStop", 0)
+  HOOK(listStop, void, (GameContext * ctx, int list), "AdvActionListStop", 0)  \
+  HOOK(activeStop, void, (GameContext * ctx), "AdvActionActiveStop", 0)
 
 // .ani players.
 #define ADV_ANIM_HOOKS(HOOK)                                   \

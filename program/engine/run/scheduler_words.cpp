@@ -42,11 +42,11 @@ bool AdvClickLatchAutoIs() { return g_latch.autoAdvance[0] && g_latch.autoAdvanc
 
 ButtonSystemHeader AdvButtonHeaderGet(const GameContext* ctx) {
   ButtonSystemHeader h;
-  std::memcpy(&h, ctx->buttons.bytes, sizeof h);
+  std::memcpy(&h, &ctx->buttons, sizeof h);
   return h;
 }
 void AdvButtonHeaderPut(GameContext* ctx, const ButtonSystemHeader& h) {
-  std::memcpy(ctx->buttons.bytes, &h, sizeof h);
+  std::memcpy(&ctx->buttons, &h, sizeof h);
 }
 
 void AdvButtonInputLock(GameContext* ctx, uint32_t ms) {

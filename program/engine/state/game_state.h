@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "kuv/include/kuv.h"
+#include "program/message/button/button_state.h"
 #include "program/message/history/history_block.h"
 #include "program/message/tips/tips_state.h"
 #include "program/message/window/text_window.h"
@@ -53,10 +54,6 @@ template <size_t N>
 struct ReservedBlock {
   uint8_t bytes[N];
 };
-// Header (16 bytes) and 16 button groups.
-struct ButtonSystem : ReservedBlock<16 + 16 * 5632> {};
-// 32 system-button entries of 16 bytes.
-struct SystemButtonTable : ReservedBlock<32 * 16> {};
 struct SelectState : ReservedBlock<8192> {};
 // ---------------------------------------------------------------------------
 // Layers: 128 records and, right after them, 8 face slots. A record names its

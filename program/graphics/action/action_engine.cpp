@@ -225,4 +225,6 @@ void AdvActionHooksInstall(EngineHooks& hooks) {
     return AdvEasingValue(EaseType(type), uint32_t(now), uint32_t(max));
   };
   a.listStop = AdvActionListStop;
+  // A button that jumps ends the list the action commands are building.
+  a.activeStop = [](GameContext* ctx) { AdvActionListStop(ctx, AdvActionActive(ctx)); };
 }

@@ -15,6 +15,10 @@ const GraphicLaterEntries kNoOps = {
     [](KuvHandle h) { return Kuv().KuvSpriteGetTransitionState(h); },
     [](KuvHandle h) { return Kuv().KuvSpriteCancelTransition(h); },
     [](KuvHandle h) { Kuv().KuvSpriteReleaseTransitionHandle(h); },
+    [](int32_t) { return 0; },
+    [](int32_t) -> int32_t { return 0; },
+    [](int32_t, int32_t) {},
+    [](int32_t) {},
 };
 
 GraphicLaterEntries g_entries = kNoOps;

@@ -27,6 +27,12 @@ struct GraphicLaterEntries {
   int (*transitionState)(KuvHandle handle);
   int (*transitionCancel)(KuvHandle handle);
   void (*transitionHandleRelease)(KuvHandle handle);
+  // .ani players (1-128): in use, the status word, the keep flag, and the
+  // release of a player.
+  int (*animInUse)(int32_t player);
+  int32_t (*animStatus)(int32_t player);
+  void (*animKeepSet)(int32_t player, int32_t keep);
+  void (*animRelease)(int32_t player);
 };
 
 // The entries in use; never null.

@@ -179,6 +179,10 @@ void AdvGraphicRelease(GraphicObject* o) {
   Forget(o);
 }
 
+void AdvAnimUnload(GraphicObject* o) {
+  if (o) AnimUnload(o);
+}
+
 uint32_t AdvGraphicGeneration(int index) { return index >= 0 && index < kPoolSize ? g.generation[index] : 0; }
 
 GraphicObject* AdvGraphicFirst() { return g.sentinel.next; }

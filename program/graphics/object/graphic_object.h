@@ -109,6 +109,9 @@ int AdvGraphicIndex(uint32_t id);
 GraphicObject* AdvGraphicGetObject(int index);
 // Id of a button group's object, -1 out of range.
 int32_t AdvGraphicButtonId(int group, int n);
+// Unloads the object's .ani player (1-128; a number above traces "*** ERROR
+// AdvAnimUnload %d (1-128)") and forgets its number.
+void AdvAnimUnload(GraphicObject* object);
 // Deferred release (sprite released at the next run) and immediate release.
 void AdvGraphicClear(GraphicObject* object);
 void AdvGraphicRelease(GraphicObject* object);

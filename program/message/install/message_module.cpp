@@ -7,6 +7,9 @@
 #include "program/engine/system/startup_settings.h"
 #include "program/engine/vm/command_table.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/button/button_save.h"
+#include "program/message/button/buttons.h"
+#include "program/message/button/system_buttons.h"
 #include "program/message/history/history_store.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
@@ -17,6 +20,8 @@
 
 void RegisterTextTipsCommands(CommandTable& table);
 void RegisterTextLayoutCommands(CommandTable& table);
+void RegisterButtonCommands(CommandTable& table);
+void RegisterSystemButtonCommands(CommandTable& table);
 
 namespace {
 
@@ -53,6 +58,8 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterTextTipsCommands(table);
   RegisterTextLayoutCommands(table);
   AdvSoundCommandsRegister(table);
+  RegisterButtonCommands(table);
+  RegisterSystemButtonCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -72,9 +79,21 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
+  hooks.buttons.update = AdvButtonUpdate;
+  hooks.buttons.systemUpdate = AdvSystemButtonUpdate;
+  hooks.buttons.releaseAll = AdvButtonReleaseAll;
+  hooks.buttons.object = AdvButtonObject;
+  hooks.buttons.groupSet = AdvButtonGroupSet;
+  // The children of buttons are the one follower table.
+  hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
+  hooks.graphic.followersClear = AdvButtonFollowersClear;
 }
 
 void AdvMessageSnapshotBlocksRegister() {
   AdvSnapshotBlockRegister(kBlockHistory, {AdvHistorySave, AdvHistoryLoad, AdvHistoryCheck});
+  AdvSnapshotBlockRegister(kBlockButtons, {AdvButtonSave, [](GameContext* ctx, host::ByteCursor& c) {
+                                             AdvButtonLoad(ctx, c);
+                                           },
+                                           AdvButtonCheck});
   AdvSoundSnapshotBlocksRegister();
 }

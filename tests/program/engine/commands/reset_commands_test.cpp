@@ -59,7 +59,7 @@ TEST(StateReset, BreaksOffThePageAndReportsAShownChoiceAsDecided) {
     EXPECT_EQ(t.W(3), c.choice ? 1 : -1);
     EXPECT_EQ(inputClears, c.choice);
     int32_t enable[3] = {};
-    for (int i = 0; i < 3; ++i) std::memcpy(&enable[i], t.ctx->systemButtons.bytes + 16 * (i == 0 ? 3 : 16 + i) + 4, 4);
+    for (int i = 0; i < 3; ++i) enable[i] = t.ctx->systemButtons.entries[i == 0 ? 3 : 16 + i].enabled;
     EXPECT_EQ(enable[0] + enable[1] + enable[2], c.choice ? 3 : 0);
     EXPECT_EQ(AdvButtonHeaderGet(t.ctx).lockLength, c.choice && !c.skipping ? 100 : 0);
   }

@@ -64,8 +64,8 @@ TEST(ReturnList, RetOnAnEmptyListRestartsAtTheEntryInTheSameFrame) {
   EXPECT_EQ(s.T(0), 2);
   EXPECT_EQ(s.W(1), 0);
   EXPECT_EQ(s.W(5), 7);
-  EXPECT_EQ(s.ctx->systemButtons.bytes[0], 0);
-  EXPECT_EQ(s.ctx->systemButtons.bytes[sizeof s.ctx->systemButtons - 1], 0);
+  EXPECT_EQ(s.ctx->systemButtons.entries[0].set, 0);
+  EXPECT_EQ(s.ctx->systemButtons.entries[kSystemButtonCount - 1].label, 0u);
   const std::string restart = SJ("戻り先がないので始めから開始します");
   EXPECT_TRUE(s.Traced(0, restart));
   EXPECT_TRUE(s.Traced(10, restart));
