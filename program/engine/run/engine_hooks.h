@@ -110,7 +110,8 @@ struct GraphicObject;
 // Sound: the 8 background-voice channels set to their start values, the
 // per-frame clean-up, the releases, the voice waits of auto advance, the
 // 352-byte block of the SoundState that the reset clears, and the voice load
-// of the voice worker (on the work thread; the sound handle, 0 on failure).
+// of the voice worker (on the work thread; the sound handle, 0 on failure),
+// and the BGM type volume back to its full level when the duck switch is on.
 #define ADV_SOUND_HOOKS(HOOK)                                              \
   HOOK(bgvChannelsInit, void, (GameContext * ctx), "AdvBgvChannelsInit", 0) \
   HOOK(update, void, (GameContext * ctx), "AdvSoundUpdate", 0)             \
@@ -120,7 +121,8 @@ struct GraphicObject;
   HOOK(voiceWaitIs, int, (GameContext * ctx), "AdvVoiceWaitIs", 0)         \
   HOOK(bgvPlayingIs, int, (GameContext * ctx), "AdvBgvIsPlaying", 0)       \
   HOOK(resetBlockClear, void, (GameContext * ctx), "AdvSoundResetBlockClear", 0) \
-  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)
+  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)          \
+  HOOK(bgmVolumeRestore, void, (GameContext * ctx), "AdvBgmAutoVolumeApply", 0)
 
 // Choices. spritesRelease: when the first choice shows a background or a
 // caption sprite, releases every choice's sprites on the active render list

@@ -182,8 +182,18 @@ struct ActionEngine {
   int32_t syncWaitFlag;
 };
 static_assert(sizeof(ActionEngine) == 4 + 2 * 16 * 4 + 16 * 548428 + 16);
-// Movie volume and mute words, and the run words.
-struct MovieRunWords : ReservedBlock<32> {};
+// The movie words: the volume last set (0-10000), the mute switch, and the
+// layer that msp_wait waits for (layer + 1, 0 = none) with the program
+// counter after that call, so that only the same call takes the wait up
+// again. The rest is unused.
+struct MovieRunWords {
+  int32_t volume;
+  int32_t mute;
+  int32_t waitLayer;
+  uint32_t waitPc;
+  uint8_t unused[16];
+};
+static_assert(sizeof(MovieRunWords) == 32);
 
 // ---------------------------------------------------------------------------
 // SaveState: the snapshot words, the two save buffers, the thumbnail and the

@@ -206,6 +206,12 @@ int PathPart(char* dest, const char* path, bool folder) {
 
 }  // namespace
 
+void UtilExtensionCut(char* path) {
+  std::string_view p(path, strnlen(path, kPathBuffer));
+  const size_t dot = p.rfind('.');
+  if (dot != std::string_view::npos && dot >= NameStart(p)) path[dot] = 0;
+}
+
 int UtilPathFolder(char* dest, const char* path) { return PathPart(dest, path, true); }
 int UtilPathName(char* dest, const char* path) { return PathPart(dest, path, false); }
 

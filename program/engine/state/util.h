@@ -62,6 +62,9 @@ int UtilCreateFolderPath(const char* path);
 // 1 when the path's extension (after its last '.') equals ext without letter
 // case.
 int UtilExtensionIs(const char* path, const char* ext);
+// Cuts a path before its extension: the last '.' after the last separator
+// (a '.' in a folder name is not one).
+void UtilExtensionCut(char* path);
 
 // The folder (drive and folders, with the last separator) and the name (file
 // name and extension) of a path into dest of 260 bytes; 0 and dest empty

@@ -28,6 +28,7 @@ void AdvSoundHooksInstall(EngineHooks& hooks) {
   hooks.sound.update = AdvSoundUpdate;
   hooks.sound.seReleaseAll = AdvSeReleaseAll;
   hooks.sound.bgmRelease = AdvBgmRelease;
+  hooks.sound.bgmVolumeRestore = [](GameContext* ctx) { AdvBgmAutoVolumeApply(ctx, false); };
 }
 
 // The SE state is written as four blocks and read back by one routine, which
