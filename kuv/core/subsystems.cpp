@@ -7,6 +7,7 @@
 #include "kuv/debug/install.h"
 #include "kuv/font/font.h"
 #include "kuv/render/device.h"
+#include "kuv/render/fx/fx.h"
 #include "kuv/render/transition/transition.h"
 #include "kuv/sound/system/sound_system.h"
 
@@ -48,6 +49,7 @@ Subsystems DefaultSubsystems() {
   InstallRenderSubsystems(s);  // render list, lock, device and frame render
   InstallSoundSubsystems(s);   // mixer, output and the sound thread
   InstallTransitionSubsystems(s);  // the capture surface and the running transition
+  InstallFxHooks();                // the devices' fx draws
 #define KUV_SET_STAND_IN(entry, ret, params, answer) s.entry = StandIn<#entry, answer, ret(*) params>();
   KUV_SUBSYSTEM_STAND_INS(KUV_SET_STAND_IN)
 #undef KUV_SET_STAND_IN
