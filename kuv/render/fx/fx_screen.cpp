@@ -20,18 +20,22 @@ void HookRaster(const void* object, uint32_t* dst, const uint32_t* src, int widt
 
 // The software screen raster: the target through the wave into buffer A,
 // blitted back with the current blend mode (its transparent edges keep the
-// target's own pixels).
+// target's own pixels; the plain copy that the device starts with would
+// blank them, so it blends instead).
 void DibScreenRaster(DibDevice* d, const FxDrawObject& draw) {
   DibRenderer& r = d->renderer;
   if (!d->fxA || draw.kind != kFxKindRaster) return;
   HookRaster(&draw, d->fxA, r.target, r.width, r.height);
   const DibSource saved = r.source;
+  const int mode = r.blendMode;
+  if (r.blendMode == kBlendCopy) r.blendMode = kBlendAlpha;
   r.source = {d->fxA, r.width, r.height, r.width};
   DibBlitParams whole;
   whole.right = r.width;
   whole.bottom = r.height;
   DibBlit(r, whole);
   r.source = saved;
+  r.blendMode = mode;
 }
 
 }  // namespace
