@@ -26,11 +26,6 @@ uint32_t SoftwareOver(uint32_t d, uint32_t s) {
 class FxDrawTest : public FxTest, public testing::WithParamInterface<bool> {
  protected:
   bool Gpu() const { return GetParam(); }
-  // The coded scene filling the virtual screen, and the screen without an effect.
-  Image Scene() {
-    Sprite(1280, 720, Coded);
-    return FrameAndScreen();
-  }
 };
 
 // Duration 0, period 1000, amplitude x 0.25 in the first frame (phase 0):
@@ -59,8 +54,10 @@ TEST_P(FxDrawTest, ScreenRasterShiftsRowsByTheSineOfTheirNumber) {
   if (HasFailure()) WritePpm(after, std::string("fx_screen_raster_") + (Gpu() ? "gpu" : "software") + ".ppm");
 }
 
-TEST_P(FxDrawTest, SpriteRasterOfBothDevicesAgrees) {
-  if (!Gpu()) GTEST_SKIP() << "one run compares both devices";
+// Tests that run on the GPU device alone or on both devices in turn.
+class FxGpuTest : public FxTest {};
+
+TEST_F(FxGpuTest, SpriteRasterOfBothDevicesAgrees) {
   const auto fill = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 255 / 255) << 16 | (y * 2) << 8 | 0x40); };
   const auto in = Raster(1000, 0.5f, 0.3f);
   Image screens[2];
@@ -116,8 +113,7 @@ TEST_P(FxDrawTest, RadialBlurSmearsOnTheGpuAndIsPlainElsewhere) {
   EXPECT_GT(blue(45, 32), 0);
 }
 
-TEST_P(FxDrawTest, WithoutEffectProgramsTheScreenRasterRunsThroughTheMesh) {
-  if (!Gpu()) GTEST_SKIP() << "the mesh belongs to the GPU device";
+TEST_F(FxGpuTest, WithoutEffectProgramsTheScreenRasterRunsThroughTheMesh) {
   Begin(true, false);
   kuv::FxShaderSet* fx = Gl()->fx;
   ASSERT_NE(fx, nullptr);

@@ -52,6 +52,11 @@ class FxTest : public DeviceTest {
   static uint32_t Coded(int x, int y) {
     return 0xFF000000u | static_cast<uint32_t>(((x >> 8) | (y >> 8) << 4) << 16 | (y & 0xFF) << 8 | (x & 0xFF));
   }
+  // The coded scene filling the virtual screen, and the screen without an effect.
+  Image Scene() {
+    Sprite(1280, 720, Coded);
+    return FrameAndScreen();
+  }
   static kuv::FxRecord* Record(KuvHandle sprite) {
     return static_cast<kuv::FxRecord*>(kuv::SpriteFromHandle(sprite)->fxEffect);
   }
