@@ -284,10 +284,14 @@ void FxShaderCreate(GlDevice* d) {
   d->fx = fx;
   fx->vsBits = kVsBits;
   fx->psBits = kPsBits;
+  // Without its mesh the raster still has its program.
   if (!MakeMesh(d, fx)) {
-    FxShaderRelease(d);
-    d->fx = new (std::nothrow) FxShaderSet;  // the device works on without effects
-    return;
+    if (fx->meshVbo) glDeleteBuffers(1, &fx->meshVbo);
+    if (fx->meshIbo) glDeleteBuffers(1, &fx->meshIbo);
+    if (fx->meshVao) glDeleteVertexArrays(1, &fx->meshVao);
+    fx->meshVbo = fx->meshIbo = fx->meshVao = 0;
+    fx->mesh.clear();
+    fx->vertices = fx->triangles = 0;
   }
   if ((d->modeWord & 4u) == 0) return;
   if ((fx->vsBits & 1) && (fx->psBits & 1) && (fx->drawProgram = Program(kDrawFs)))
