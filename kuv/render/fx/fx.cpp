@@ -57,7 +57,8 @@ int Command(FxRecord* r, int32_t fxType, int command, uint32_t parameter, const 
       r->start = KuvtimeGetTime();
       r->fading = 1;
       return 1;
-    default: return 1;
+    default:
+      return 1;
   }
 }
 

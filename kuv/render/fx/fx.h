@@ -71,7 +71,7 @@ void FxRasterSoftware(uint32_t* dst, int dstWidth, int dstHeight, const uint32_t
 // The screen node's render list callback, and the screen block.
 int FxScreenDraw(void* device, void* object);
 struct FxScreenBlock {
-  KuvHandle list;     // the list the node was inserted into, 0 when none
+  KuvHandle list;  // the list the node was inserted into, 0 when none
   RenderNode* node;
   FxRecord record;
 };

@@ -261,7 +261,8 @@ void FxRasterMeshPlace(std::vector<FxVertex>* vertices, int perRow, int rows, fl
       const uint32_t columnPhase = up + (k + 1) * static_cast<uint32_t>(columnStep);
       FxVertex& v = (*vertices)[k];
       v.x = 2.0f * static_cast<float>(c) / static_cast<float>(perRow - 1) - 1.0f + dx;
-      v.y = 1.0f - 2.0f * static_cast<float>(r) / static_cast<float>(rows - 1) + s[columnPhase & 511u] * amplitudeY * 0.1f;
+      v.y = 1.0f - 2.0f * static_cast<float>(r) / static_cast<float>(rows - 1) +
+            s[columnPhase & 511u] * amplitudeY * 0.1f;
     }
   }
 }
@@ -380,7 +381,8 @@ int FxShaderDraw(GlDevice* d, uint32_t texture, int texWidth, int texHeight, int
       DrawStrip(d, quad);
       return 1;
     }
-    default: return 1;
+    default:
+      return 1;
   }
 }
 

@@ -58,7 +58,9 @@ TEST_P(FxDrawTest, ScreenRasterShiftsRowsByTheSineOfTheirNumber) {
 class FxGpuTest : public FxTest {};
 
 TEST_F(FxGpuTest, SpriteRasterOfBothDevicesAgrees) {
-  const auto fill = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 255 / 255) << 16 | (y * 2) << 8 | 0x40); };
+  const auto fill = [](int x, int y) {
+    return 0xFF000000u | static_cast<uint32_t>((x * 255 / 255) << 16 | (y * 2) << 8 | 0x40);
+  };
   const auto in = Raster(1000, 0.5f, 0.3f);
   Image screens[2];
   for (int gpu = 0; gpu < 2; ++gpu) {
@@ -72,7 +74,8 @@ TEST_F(FxGpuTest, SpriteRasterOfBothDevicesAgrees) {
     StopAll();
   }
   int worst = 0;
-  for (size_t i = 0; i < screens[0].px.size(); ++i) worst = std::max(worst, ChannelDiff(screens[0].px[i], screens[1].px[i]));
+  for (size_t i = 0; i < screens[0].px.size(); ++i)
+    worst = std::max(worst, ChannelDiff(screens[0].px[i], screens[1].px[i]));
   EXPECT_LE(worst, 4);
   if (worst > 4) {
     WritePpm(screens[0], "fx_sprite_raster_software.ppm");
