@@ -6,6 +6,7 @@
 #include "kuv/debug/install.h"
 #include "kuv/font/font.h"
 #include "kuv/render/device.h"
+#include "kuv/render/fx/fx.h"
 #include "kuv/render/transition/transition.h"
 #include "kuv/sound/system/sound_system.h"
 #include "kuv/video/window_video.h"
@@ -29,6 +30,7 @@ Subsystems DefaultSubsystems() {
   InstallSoundSubsystems(s);       // mixer, output and the sound thread
   InstallTransitionSubsystems(s);  // the capture surface and the running transition
   InstallVideoSubsystems(s);       // the window video (after the sound, whose end it precedes)
+  InstallFxHooks();                // the devices' fx draws
   InstallDebugSubsystems(s);       // log.txt, debug windows and tools
   return s;
 }

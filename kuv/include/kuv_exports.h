@@ -18,6 +18,7 @@
 #include "exports/font.h"
 #include "exports/sound.h"
 #include "exports/effect.h"
+#include "exports/fx.h"
 #include "exports/video.h"
 #include "exports/anim.h"
 #include "exports/button.h"

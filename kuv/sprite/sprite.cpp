@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/error.h"
 #include "kuv/render/device.h"
+#include "kuv/render/fx/fx.h"
 #include "kuv/render/pixel/pixel.h"
 #include "kuv/render/render_list.h"
 #include "kuv/video/movie_sprite.h"
@@ -185,7 +186,7 @@ SpriteDrawParams SpriteDrawParamsOf(const SpriteRecord* s) {
   p.renderMode = s->renderMode;
   p.centreX = s->centreX;
   p.centreY = s->centreY;
-  p.fxObject = nullptr;  // no fx effect is attached yet
+  p.fxObject = nullptr;  // the sprite draw sets the running effect's
   p.addressMode = s->addressMode;
   p.skewX = s->skewX;
   p.skewY = s->skewY;
@@ -205,7 +206,11 @@ int SpriteDraw(void* device, void* object) {
   if (s->transitionKind == 0 && (s->visible || DeviceDrawsHidden())) {
     while (s->locked.load() != 0) host::SleepMs(1);
     const RenderDeviceOps* ops = Ops();
-    if (ops && s->surface) ops->drawSprite(device, SpriteDrawParamsOf(s));
+    if (ops && s->surface) {
+      SpriteDrawParams p = SpriteDrawParamsOf(s);
+      p.fxObject = s->fxEffect ? const_cast<void*>(FxSpriteDrawObject(s->fxEffect)) : nullptr;
+      ops->drawSprite(device, p);
+    }
   }
   host::SetLastError(host::kErrorSuccess);
   return 1;
@@ -246,6 +251,7 @@ extern "C" int KuvSpriteRelease(KuvHandle list, KuvHandle sprite) {
   (void)list;  // the node is removed from the list it was inserted into
   if (kuv::LiveNode(s)) kuv::RenderNodeRemoveLocked(s->list, kuv::HandleObject(s->handle));
   s->node = nullptr;
+  kuv::FxReleaseRecord(s->fxEffect);
   s->fxEffect = nullptr;
   KuvMemoryFree(s->backup);
   s->backup = nullptr;

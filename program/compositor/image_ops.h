@@ -7,6 +7,7 @@
 
 #include "pixel/scale.h"
 #include "pixel/tables.h"
+#include "pixel/wave.h"
 
 namespace comp {
 
@@ -23,8 +24,8 @@ using pixel::SineTableFixed;
 // Only ScaleBilinear's fast path gives different pixels (staged rounding).
 extern std::atomic<int> CpuHasMmx;
 
-void WaveDistort(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src, int32_t srcWidth,
-                 int32_t srcHeight, float phase, float rowWave, float columnWave);
+// The raster wave, shared with the platform's fx raster.
+using pixel::WaveDistort;
 
 // Nearest-pixel rotation about both images' centres; angle in 512ths of a turn.
 void RotateImage(uint32_t* dst, int32_t dstWidth, int32_t dstHeight, const uint32_t* src, int32_t srcWidth,

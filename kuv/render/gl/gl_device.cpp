@@ -1,4 +1,5 @@
 #include "kuv/render/gl/gl_device.h"
+#include "kuv/render/gl/gl_fx.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -163,6 +164,7 @@ void Rebuild(GlDevice* d) {
   d->lost = MakeTargets(d) ? 0 : 1;
   if (d->lost) d->rebuild.store(true);
   LoadBicubic(d);
+  if (!d->lost) FxShaderCreate(d);  // the mesh follows the target's size
   ComputeAspect(d);
   GlComposeQuad(d->composeQuad, d->aspectRect, d->render.width, d->render.height, d->virtualWidth, d->virtualHeight);
 }
@@ -251,6 +253,7 @@ void* Create(const DeviceCreateParams& params) {
   }
   if (ok) {
     LoadBicubic(d);
+    FxShaderCreate(d);
     GlComposeQuad(d->composeQuad, d->aspectRect, d->render.width, d->render.height, d->virtualWidth,
                   d->virtualHeight);
     glDisable(GL_DEPTH_TEST);
@@ -291,6 +294,7 @@ void Release(void* device) {
     if (d->composeProgram) glDeleteProgram(d->composeProgram);
     if (d->bicubicProgram) glDeleteProgram(d->bicubicProgram);
     if (d->crossFadeProgram) glDeleteProgram(d->crossFadeProgram);
+    FxShaderRelease(d);
     if (d->vbo) glDeleteBuffers(1, &d->vbo);
     if (d->vao) glDeleteVertexArrays(1, &d->vao);
     if (d->composeVbo) glDeleteBuffers(1, &d->composeVbo);
@@ -300,6 +304,7 @@ void Release(void* device) {
   }
   GlDevice* expected = d;
   g_device.compare_exchange_strong(expected, nullptr);
+  delete d->fx;  // left by a context held elsewhere
   delete d;
 }
 

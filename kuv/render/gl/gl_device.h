@@ -83,6 +83,8 @@ struct GlDevice {
   // The cross-fade's combine, made at its first use.
   uint32_t crossFadeProgram = 0;
   int crossFadeDiffuse = -1, crossFadeStages = -1;
+  // The fx effects' programs and mesh (gl_fx.cpp).
+  struct FxShaderSet* fx = nullptr;
 };
 
 const RenderDeviceOps& GlDeviceOps();
@@ -150,6 +152,10 @@ uint32_t GlBicubicProgram();
 // The cross-fade's combine of effect targets 0 and 1 (uT0, uT1, uDiffuse,
 // uStages).
 uint32_t GlCrossFadeProgram();
+// A program of two sources (uTex on unit 0), and the sprite quad's vertex
+// source (uWvp, the y-flip, colour bytes to vColour, vUv).
+uint32_t GlLinkProgram(const char* vs, const char* fs);
+const char* GlSpriteVertexSource();
 
 // The render-target side for a virtual size, and the temporary target's.
 int GlRenderTargetSide(int vw, int vh, bool pow);

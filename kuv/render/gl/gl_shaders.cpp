@@ -158,6 +158,8 @@ uint32_t Link(const char* vs, const char* fs) {
 }  // namespace
 
 uint32_t GlSpriteProgram() { return Link(kSpriteVs, kSpriteFs); }
+uint32_t GlLinkProgram(const char* vs, const char* fs) { return Link(vs, fs); }
+const char* GlSpriteVertexSource() { return kSpriteVs; }
 uint32_t GlComposeProgram() { return Link(kComposeVs, kComposeFs); }
 uint32_t GlBicubicProgram() { return Link(kComposeVs, kBicubicFs); }
 

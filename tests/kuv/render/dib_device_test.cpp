@@ -19,6 +19,7 @@
 #include "kuv/render/device.h"
 #include "kuv/render/dib/dib_device.h"
 #include "kuv/render/dib/present.h"
+#include "kuv/render/fx/fx.h"
 #include "kuv/render/render_list.h"
 
 namespace {
@@ -273,7 +274,8 @@ TEST_F(DibFrameTest, ASourceRectBeyondTheImageIsClippedToIt) {
   p.srcBottom = 400;
   p.colour = 0xFFFFFFFF;
   p.renderMode = 1;
-  p.fxObject = reinterpret_cast<void*>(1);  // an effect this device cannot draw: drawn plain
+  static const kuv::FxDrawObject radial{kuv::kFxKindRadialBlur, nullptr};
+  p.fxObject = const_cast<kuv::FxDrawObject*>(&radial);  // an effect this device cannot draw: drawn plain
   const kuv::RenderDeviceOps* ops = ops_;
   nodes_.back()->draw = [ops, p](kuv::DibDevice& d) { return ops->drawSprite(&d, p), 1; };
   Insert(nodes_.back().get(), 5);
