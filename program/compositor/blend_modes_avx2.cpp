@@ -21,6 +21,8 @@ struct Avx2 {
   V_ATTR static Reg Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
   V_ATTR static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
   V_ATTR static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  V_ATTR static Reg AndNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }
+  V_ATTR static Reg Max16(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
   V_ATTR static Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
   V_ATTR static Reg Lo8(Reg a, Reg z) { return _mm256_unpacklo_epi8(a, z); }
   V_ATTR static Reg Hi8(Reg a, Reg z) { return _mm256_unpackhi_epi8(a, z); }
@@ -54,6 +56,11 @@ struct Avx2 {
   V_ATTR static Reg Select(Reg mask, Reg a, Reg b) { return _mm256_blendv_epi8(b, a, mask); }
   V_ATTR static Reg CvtF(Reg a) { return _mm256_castps_si256(_mm256_cvtepi32_ps(a)); }
   V_ATTR static Reg DivF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
+  V_ATTR static Reg SetF(float v) { return _mm256_castps_si256(_mm256_set1_ps(v)); }
+  V_ATTR static Reg MaxF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_max_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
+  V_ATTR static Reg MinF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_min_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
+  V_ATTR static Reg Srl32_16(Reg a) { return _mm256_srli_epi32(a, 16); }
+  V_ATTR static Reg Sll32_8(Reg a) { return _mm256_slli_epi32(a, 8); }
   V_ATTR static Reg CvtI(Reg a) { return _mm256_cvttps_epi32(_mm256_castsi256_ps(a)); }
   V_ATTR static void Store(void* p, Reg v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
   V_ATTR static bool AllZero(Reg a) { return _mm256_testz_si256(a, a); }

@@ -3,7 +3,8 @@
 // SSE2 and AVX2 in their own files, where V_ATTR names the instruction set.
 // Each gives BlendRowPlain's bytes (blend_row.h, the reference): the same
 // formulas on 16-bit lanes, where no product or sum of them leaves 16 bits;
-// the two dividing modes divide in single precision, which is exact here.
+// the two dividing modes divide in single precision, which is exact here
+// (see DivideValue).
 #pragma once
 
 #include <cstdint>
@@ -28,39 +29,47 @@ struct Kernels {
     return V::Srl16_8(t);
   }
 
-  // min(floor(a / b), 255) in 16-bit lanes, a <= 65280, 1 <= b <= 255. The
-  // single-precision quotient truncates to the exact floor: a non-integer
-  // a / b lies at least 1 / a >= 2^-16 (relative) from the next integer, far
-  // more than one rounding step of 2^-24, and an integer one is exact.
-  V_ATTR static R Quotient(R x, R y) { return V::CvtI(V::DivF(V::CvtF(x), V::CvtF(y))); }
-  V_ATTR static R DivMin255(R a, R b) {
-    const R zero = V::Zero();
-    const R q = V::Packs32(Quotient(V::Lo16(a, zero), V::Lo16(b, zero)), Quotient(V::Hi16(a, zero), V::Hi16(b, zero)));
-    return V::Min16(q, V::Set16(255));
+  // The blend value of COLOR_DODGE or COLOR_BURN for whole pixels, one
+  // colour channel at a time in 32-bit lanes (alpha byte 0). The quotient
+  // q = min(floor(A / B), 255), 1 <= B <= 255, is taken in single precision
+  // and truncated, which is exact: a non-integer A / B lies at least
+  // 1 / A >= 2^-16 (relative) from the next integer, far more than the one
+  // rounding step of 2^-24, and an integer one is exact. A zero divisor
+  // (255 - S for dodge, S for burn) is 1 with the dividend raised to 255 or
+  // more, which gives the clamped answer the formula gives.
+  template <int Mode>
+  V_ATTR static R DivideValue(R s, R d) {
+    // The three quotients are independent, so that their divisions overlap.
+    return V::Or(V::Or(DivideChannel<Mode>(s, d), V::Sll32_8(DivideChannel<Mode>(V::Srl32_8(s), V::Srl32_8(d)))),
+                 V::Sll32_16(DivideChannel<Mode>(V::Srl32_16(s), V::Srl32_16(d))));
+  }
+  // The channel in the low byte of each lane.
+  template <int Mode>
+  V_ATTR static R DivideChannel(R s, R d) {
+    const R m = V::Set32(255);
+    const R sc = V::And(s, m), dc = V::And(d, m);
+    const R b = Mode == BLEND_MODE_COLOR_DODGE ? V::Sub32(m, sc) : sc;
+    const R a =
+        V::Or(V::Sll32_8(Mode == BLEND_MODE_COLOR_DODGE ? dc : V::Sub32(m, dc)), V::And(V::Eq32(b, V::Zero()), m));
+    const R bf = V::MaxF(V::CvtF(b), V::SetF(1.0f));
+    const R q = V::CvtI(V::MinF(V::DivF(V::CvtF(a), bf), V::SetF(255.0f)));
+    return Mode == BLEND_MODE_COLOR_BURN ? V::Sub32(m, q) : q;
   }
 
   // The blend value X of one half (two or four pixels as 16-bit lanes).
   template <int Mode>
   V_ATTR static R Value16(R s, R d) {
-    const R c255 = V::Set16(255), zero = V::Zero();
+    const R c255 = V::Set16(255);
     if constexpr (Mode == BLEND_MODE_MULTIPLY) {
       return Mul255(d, s);
     } else if constexpr (Mode == BLEND_MODE_SCREEN) {
       return V::Sub16(c255, Mul255(V::Sub16(c255, d), V::Sub16(c255, s)));
-    } else if constexpr (Mode == BLEND_MODE_OVERLAY) {
+    } else {
+      static_assert(Mode == BLEND_MODE_OVERLAY);
       // Lanes of the branch not taken may wrap; they are not kept.
       const R low = Mul255(V::Add16(s, s), d);
       const R high = V::Sub16(c255, Mul255(V::Add16(V::Sub16(c255, s), V::Sub16(c255, s)), V::Sub16(c255, d)));
       return V::Select(V::Gt16(V::Set16(128), d), low, high);
-    } else if constexpr (Mode == BLEND_MODE_COLOR_DODGE) {
-      const R dv = V::Sub16(c255, s), none = V::Eq16(dv, zero);
-      const R q = DivMin255(V::Sll16_8(d), V::Or(dv, V::And(none, V::Set16(1))));
-      return V::Select(none, c255, q);
-    } else {
-      static_assert(Mode == BLEND_MODE_COLOR_BURN);
-      const R none = V::Eq16(s, zero);
-      const R q = DivMin255(V::Sll16_8(V::Sub16(c255, d)), V::Or(s, V::And(none, V::Set16(1))));
-      return V::Select(none, zero, V::Sub16(c255, q));
     }
   }
 
@@ -76,19 +85,51 @@ struct Kernels {
     const R op = V::Set32(static_cast<uint32_t>(ra.opacity)), c255 = V::Set32(255);
     const R tint16 = V::Set64((255ull << 48) | (static_cast<uint64_t>(ra.tR) << 32) |
                               (static_cast<uint64_t>(ra.tG) << 16) | static_cast<uint64_t>(ra.tB));
-    int32_t i = 0;
+    const ShadeArgs shade{ra.tR, ra.tG, ra.tB, ShadeKind::Plain, 0, 255, 255};
+    // A plain head brings the destination to a vector boundary, so that no
+    // store splits a cache line.
+    int32_t i = static_cast<int32_t>(((4u * L - (reinterpret_cast<uintptr_t>(dst) & (4u * L - 1))) & (4u * L - 1)) / 4u);
+    if (i > n) i = n;
+    if (i > 0) BlendRowPlain<Mode, Tint, SrcAlpha>(dst, src, i, ra.opacity, shade);
+    // The source pixel is its own weighted colour when its alpha is the weight.
+    // (Read once: the stores below may alias the arguments' words.)
+    const bool fullOpacity = ra.opacity == 255;
+    const bool asIs = SrcAlpha && !Tint && fullOpacity;
+    if constexpr (Mode == BLEND_MODE_ADD || Mode == BLEND_MODE_SUBTRACT) {
+      if (asIs) {
+        // A pixel of weight 0 adds or takes nothing, so its bytes are
+        // cleared. Two steps a round, each read after the last one's store.
+        auto step = [&](int32_t k) V_ATTR {
+          const R p = V::Load(src + k);
+          const R sp = V::AndNot(V::Eq32(V::Srl32_24(p), zero), p);
+          const R d = V::Load(dst + k);
+          V::Store(dst + k, Mode == BLEND_MODE_ADD ? V::AddSatU8(d, sp) : V::SubSatU8(d, sp));
+        };
+        for (; i + 2 * L <= n; i += 2 * L) {
+          step(i);
+          step(i + L);
+        }
+      }
+    }
     for (; i + L <= n; i += L) {
       const R p = V::Load(src + i);
       R a = op;
       if constexpr (SrcAlpha) {
         a = V::Srl32_24(p);
-        if (ra.opacity != 255) a = Mul255(a, op);
+        if (!fullOpacity) a = Mul255(a, op);
         if (V::AllZero(a)) continue;
       }
       R s = p;
       if constexpr (Tint) s = V::Pack16(Mul255(V::Lo8(p, zero), tint16), Mul255(V::Hi8(p, zero), tint16));
-      s = V::Or(V::And(s, rgbMask), V::Sll32_24(a));  // the shaded colour with the weight as alpha
+      if (!asIs) s = V::Or(V::And(s, rgbMask), V::Sll32_24(a));  // the shaded colour with the weight as alpha
       const R d = V::Load(dst + i);
+      if constexpr ((Mode == BLEND_MODE_ADD || Mode == BLEND_MODE_SUBTRACT) && SrcAlpha) {
+        // A pixel of weight 0 adds or takes nothing: its bytes are cleared.
+        const R keep = V::Eq32(a, zero);
+        s = V::AndNot(keep, s);
+        V::Store(dst + i, Mode == BLEND_MODE_ADD ? V::AddSatU8(d, s) : V::SubSatU8(d, s));
+        continue;
+      }
       R out;
       if constexpr (Mode == BLEND_MODE_ADD) {
         out = V::AddSatU8(d, s);
@@ -106,6 +147,8 @@ struct Kernels {
           x = V::Select(V::Gt32(Luma(d), Luma(s)), s, d);
         } else if constexpr (Mode == BLEND_MODE_LIGHTER_COLOR) {
           x = V::Select(V::Gt32(Luma(s), Luma(d)), s, d);
+        } else if constexpr (Mode == BLEND_MODE_COLOR_DODGE || Mode == BLEND_MODE_COLOR_BURN) {
+          x = DivideValue<Mode>(s, d);
         } else {
           x = V::Pack16(Value16<Mode>(V::Lo8(s, zero), V::Lo8(d, zero)), Value16<Mode>(V::Hi8(s, zero), V::Hi8(d, zero)));
         }
@@ -120,10 +163,7 @@ struct Kernels {
       if constexpr (SrcAlpha) out = V::Select(V::Eq32(a, zero), d, out);
       V::Store(dst + i, out);
     }
-    if (i < n) {
-      const ShadeArgs shade{ra.tR, ra.tG, ra.tB, ShadeKind::Plain, 0, 255, 255};
-      BlendRowPlain<Mode, Tint, SrcAlpha>(dst + i, src + i, n - i, ra.opacity, shade);
-    }
+    if (i < n) BlendRowPlain<Mode, Tint, SrcAlpha>(dst + i, src + i, n - i, ra.opacity, shade);
   }
 
   template <int Mode>

@@ -21,6 +21,8 @@ struct Sse2 {
   V_ATTR static Reg Set64(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
   V_ATTR static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
   V_ATTR static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  V_ATTR static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
+  V_ATTR static Reg Max16(Reg a, Reg b) { return _mm_max_epi16(a, b); }
   V_ATTR static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
   V_ATTR static Reg Lo8(Reg a, Reg z) { return _mm_unpacklo_epi8(a, z); }
   V_ATTR static Reg Hi8(Reg a, Reg z) { return _mm_unpackhi_epi8(a, z); }
@@ -54,6 +56,11 @@ struct Sse2 {
   V_ATTR static Reg Select(Reg mask, Reg a, Reg b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
   V_ATTR static Reg CvtF(Reg a) { return _mm_castps_si128(_mm_cvtepi32_ps(a)); }
   V_ATTR static Reg DivF(Reg a, Reg b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+  V_ATTR static Reg SetF(float v) { return _mm_castps_si128(_mm_set1_ps(v)); }
+  V_ATTR static Reg MaxF(Reg a, Reg b) { return _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+  V_ATTR static Reg MinF(Reg a, Reg b) { return _mm_castps_si128(_mm_min_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
+  V_ATTR static Reg Srl32_16(Reg a) { return _mm_srli_epi32(a, 16); }
+  V_ATTR static Reg Sll32_8(Reg a) { return _mm_slli_epi32(a, 8); }
   V_ATTR static Reg CvtI(Reg a) { return _mm_cvttps_epi32(_mm_castsi128_ps(a)); }
   V_ATTR static void Store(void* p, Reg v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
   V_ATTR static bool AllZero(Reg a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF; }
