@@ -401,18 +401,19 @@ int AdvScriptRun(GameContext* ctx) {
     if (unread) AdvSkipIs(ctx);
     unread = false;
   };
-  // A frame hook, a stop flag and a new script point appear only through an
-  // instruction that is not plain, looked at after it.
+  // A frame hook, a stop flag, a new script point and a history skip appear
+  // only through an instruction that is not plain, looked at after it.
   auto waitingPc = [&] {
     // The waiting command at the newest script point is not run again.
     uint32_t points = c.count < uint32_t(kScriptPointCount) ? c.count : kScriptPointCount;
     return points ? uint64_t{c.points[points - 1]} : ~uint64_t{0};
   };
   uint64_t waiting = waitingPc();
+  bool historySkip = ctx->state.historySkip != 0;
   for (;;) {
     if (c.pc == c.size || c.pc == waiting) break;
     c.lastPc = c.pc;
-    if (ctx->state.historySkip && c.pc - ctx->state.historySkipTarget < 12u) {
+    if (historySkip && c.pc - ctx->state.historySkipTarget < 12u) {
       readSkipWord();
       HistorySkipEnd(ctx);
       break;
@@ -425,6 +426,7 @@ int AdvScriptRun(GameContext* ctx) {
       continue;
     }
     waiting = waitingPc();
+    historySkip = ctx->state.historySkip != 0;
     // Fast-forward (a scene or history skip) ignores the stop flag of
     // waiting commands.
     if (ctx->state.sceneSkip || ctx->state.historySkip) {
