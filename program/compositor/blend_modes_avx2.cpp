@@ -57,7 +57,6 @@ struct Avx2 {
   V_ATTR static Reg CvtF(Reg a) { return _mm256_castps_si256(_mm256_cvtepi32_ps(a)); }
   V_ATTR static Reg DivF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_div_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
   V_ATTR static Reg SetF(float v) { return _mm256_castps_si256(_mm256_set1_ps(v)); }
-  V_ATTR static Reg MaxF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_max_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
   V_ATTR static Reg MinF(Reg a, Reg b) { return _mm256_castps_si256(_mm256_min_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b))); }
   V_ATTR static Reg Srl32_16(Reg a) { return _mm256_srli_epi32(a, 16); }
   V_ATTR static Reg Sll32_8(Reg a) { return _mm256_slli_epi32(a, 8); }

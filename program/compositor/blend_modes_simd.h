@@ -31,12 +31,13 @@ struct Kernels {
 
   // The blend value of COLOR_DODGE or COLOR_BURN for whole pixels, one
   // colour channel at a time in 32-bit lanes (alpha byte 0). The quotient
-  // q = min(floor(A / B), 255), 1 <= B <= 255, is taken in single precision
-  // and truncated, which is exact: a non-integer A / B lies at least
+  // q = min(floor(A / B), 255) is taken in single precision and truncated,
+  // which is exact: a non-integer A / B (A <= 65280, B <= 255) lies at least
   // 1 / A >= 2^-16 (relative) from the next integer, far more than the one
   // rounding step of 2^-24, and an integer one is exact. A zero divisor
-  // (255 - S for dodge, S for burn) is 1 with the dividend raised to 255 or
-  // more, which gives the clamped answer the formula gives.
+  // (255 - S for dodge, S for burn) gives infinity or NaN, which the minimum
+  // with 255 turns into 255 (minps yields its second operand for a NaN), the
+  // answer the formula gives.
   template <int Mode>
   V_ATTR static R DivideValue(R s, R d) {
     // The three quotients are independent, so that their divisions overlap.
@@ -49,10 +50,8 @@ struct Kernels {
     const R m = V::Set32(255);
     const R sc = V::And(s, m), dc = V::And(d, m);
     const R b = Mode == BLEND_MODE_COLOR_DODGE ? V::Sub32(m, sc) : sc;
-    const R a =
-        V::Or(V::Sll32_8(Mode == BLEND_MODE_COLOR_DODGE ? dc : V::Sub32(m, dc)), V::And(V::Eq32(b, V::Zero()), m));
-    const R bf = V::MaxF(V::CvtF(b), V::SetF(1.0f));
-    const R q = V::CvtI(V::MinF(V::DivF(V::CvtF(a), bf), V::SetF(255.0f)));
+    const R a = V::Sll32_8(Mode == BLEND_MODE_COLOR_DODGE ? dc : V::Sub32(m, dc));
+    const R q = V::CvtI(V::MinF(V::DivF(V::CvtF(a), V::CvtF(b)), V::SetF(255.0f)));
     return Mode == BLEND_MODE_COLOR_BURN ? V::Sub32(m, q) : q;
   }
 

@@ -57,7 +57,6 @@ struct Sse2 {
   V_ATTR static Reg CvtF(Reg a) { return _mm_castps_si128(_mm_cvtepi32_ps(a)); }
   V_ATTR static Reg DivF(Reg a, Reg b) { return _mm_castps_si128(_mm_div_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
   V_ATTR static Reg SetF(float v) { return _mm_castps_si128(_mm_set1_ps(v)); }
-  V_ATTR static Reg MaxF(Reg a, Reg b) { return _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
   V_ATTR static Reg MinF(Reg a, Reg b) { return _mm_castps_si128(_mm_min_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b))); }
   V_ATTR static Reg Srl32_16(Reg a) { return _mm_srli_epi32(a, 16); }
   V_ATTR static Reg Sll32_8(Reg a) { return _mm_slli_epi32(a, 8); }
