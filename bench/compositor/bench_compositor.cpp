@@ -150,7 +150,9 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Blend)
     ->ArgNames({"mode", "src"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, comp::kBlendModeCount - 1, 1), {0, 1}})
-    ->MinTime(0.2)
+    ->Iterations(30)  // the plain side is slow and untimed work would stretch a minimum time
+    ->Repetitions(3)  // the medians of three: the machine may be shared
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
