@@ -1,12 +1,13 @@
 #include "kuv/render/dib/present.h"
 
+#include "kuv/render/dib/dib_rows.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "kuv/core/window/sdl_display.h"
-#include "kuv/render/dib/dib_rows.h"
 
 namespace kuv {
 
