@@ -1,8 +1,13 @@
-// Blend throughput: ALPHA with source alpha over a 1280x720 frame, beside
-// pixman's OVER and a plain memcpy of the same bytes, all in one run.
+// Blend throughput of every mode with source alpha over a 1280x720 frame,
+// from a sprite layer and from noise: the vector kernels beside the plain
+// loop, ALPHA beside pixman's OVER and ADD beside pixman's ADD (the same
+// operation), each pair timed alternately in one run; and a memcpy of the
+// same bytes. The ratios close the output on one line.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,38 +75,65 @@ const std::vector<uint32_t>& Source(int which) {
   return which == 0 ? sprite : noise;
 }
 
-void BM_BlendAlpha(benchmark::State& state) {
-  const comp::BlendIsa isa = comp::BlendIsa(state.range(1));
-  if (!comp::BlendIsaSupported(isa)) {
-    state.SkipWithError("not supported on this processor");
-    return;
-  }
-  const comp::BlendIsa previous = comp::SetBlendIsa(isa);
-  std::vector<uint32_t> src = Source(int(state.range(0))), dst = Background();
-  comp::PixelImage s{src.data(), kW, kH, kW}, d{dst.data(), kW, kH, kW};
-  comp::BlendParams p;
-  comp::BlendParamsInit(&p);  // ALPHA with source alpha
-  for (auto _ : state) {
-    comp::BlendTransfer(d, s, 0, 0, p);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  comp::SetBlendIsa(previous);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+template <typename F>
+double Seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_PixmanOver(benchmark::State& state) {
-  std::vector<uint32_t> src = Source(int(state.range(0))), dst = Background();
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src.data(), kW * 4);
-  pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dst.data(), kW * 4);
+// The pixman operator that does what a mode does, or -1.
+int PixmanOpOf(int mode) {
+  return mode == comp::BLEND_MODE_ALPHA ? PIXMAN_OP_OVER : mode == comp::BLEND_MODE_ADD ? PIXMAN_OP_ADD : -1;
+}
+
+// One mode with source alpha over a 1280x720 frame from source 0 (the sprite
+// layer) or 1 (the noise): the best instruction set, the plain loop and,
+// where pixman has the same operation, pixman, timed alternately within
+// each iteration; the destination is put back before each side outside the
+// timing.
+void BM_Blend(benchmark::State& state) {
+  const int mode = int(state.range(0));
+  const std::vector<uint32_t>& src = Source(int(state.range(1)));
+  const std::vector<uint32_t> background = Background();
+  std::vector<uint32_t> dst = background, srcCopy = src;
+  comp::PixelImage s{srcCopy.data(), kW, kH, kW}, d{dst.data(), kW, kH, kW};
+  comp::BlendParams p;
+  comp::BlendParamsInit(&p);
+  p.mode = mode;
+  const int op = PixmanOpOf(mode);
+  pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, srcCopy.data(), kW * 4);
+  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dst.data(), kW * 4);
+  const comp::BlendIsa best = comp::ActiveBlendIsa();
+  double ours = 0, plain = 0, pixman = 0;
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kW, kH);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
+    state.PauseTiming();
+    std::memcpy(dst.data(), background.data(), dst.size() * 4);
+    state.ResumeTiming();
+    ours += Seconds([&] { comp::BlendTransfer(d, s, 0, 0, p); });
+    state.PauseTiming();
+    std::memcpy(dst.data(), background.data(), dst.size() * 4);
+    comp::SetBlendIsa(comp::BlendIsa::Plain);
+    plain += Seconds([&] { comp::BlendTransfer(d, s, 0, 0, p); });
+    comp::SetBlendIsa(best);
+    if (op >= 0) {
+      std::memcpy(dst.data(), background.data(), dst.size() * 4);
+      pixman += Seconds(
+          [&] { pixman_image_composite32(pixman_op_t(op), ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kW, kH); });
+    }
+    state.ResumeTiming();
   }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+  pixman_image_unref(ps);
+  pixman_image_unref(pd);
+  const double n = double(state.iterations());
+  state.counters["ours_MPs"] = kPixels * n / ours / 1e6;
+  state.counters["plain_MPs"] = kPixels * n / plain / 1e6;
+  state.counters["vector_to_plain"] = plain / ours;
+  if (op >= 0) {
+    state.counters["pixman_MPs"] = kPixels * n / pixman / 1e6;
+    state.counters["ours_to_pixman"] = pixman / ours;
+  }
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -114,13 +146,15 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
-// Source 0 is the sprite layer, 1 the noise; the second argument is the
-// instruction set (0 plain, 1 SSE2, 2 AVX2).
-BENCHMARK(BM_BlendAlpha)->ArgNames({"src", "isa"})->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PixmanOver)->ArgName("src")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+// Arguments: the mode, and the source (0 sprite layer, 1 noise).
+BENCHMARK(BM_Blend)
+    ->ArgNames({"mode", "src"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, comp::kBlendModeCount - 1, 1), {0, 1}})
+    ->Iterations(30)  // the plain side is slow and untimed work would stretch a minimum time
+    ->Repetitions(3)  // the medians of three: the machine may be shared
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
-
-double Mps(double seconds) { return seconds > 0 ? kPixels / seconds / 1e6 : 0; }
 
 }  // namespace
 
@@ -131,24 +165,28 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  const int best = int(comp::ActiveBlendIsa());
-  auto get = [&](const std::string& name) {
-    auto it = collector.runs.find(name);
-    return it == collector.runs.end() ? 0.0 : Mps(it->second.seconds);
+  auto counter = [&](int mode, int src, const char* key) {
+    auto it = collector.runs.find("BM_Blend/mode:" + std::to_string(mode) + "/src:" + std::to_string(src));
+    if (it == collector.runs.end()) return 0.0;
+    auto c = it->second.counters.find(key);
+    return c == it->second.counters.end() ? 0.0 : c->second;
   };
-  const double memcpyMps = get("BM_Memcpy/");
-  std::printf("\nALPHA with source alpha vs pixman OVER, %dx%d, megapixels per second (instruction set %d)\n", kW, kH,
-              best);
-  std::printf("%-8s %12s %12s %10s %12s %12s\n", "source", "ours", "pixman", "ratio", "ours/memcpy", "pixman/memcpy");
-  const char* names[2] = {"sprite", "noise"};
-  for (int src = 0; src < 2; ++src) {
-    const std::string a = "src:" + std::to_string(src);
-    const double ours = get("BM_BlendAlpha/" + a + "/isa:" + std::to_string(best));
-    const double pix = get("BM_PixmanOver/" + a);
-    if (ours == 0 || pix == 0) continue;
-    std::printf("%-8s %12.1f %12.1f %10.2f %12.3f %12.3f\n", names[src], ours, pix, ours / pix,
-                memcpyMps > 0 ? ours / memcpyMps : 0.0, memcpyMps > 0 ? pix / memcpyMps : 0.0);
+  // The slowest speed-up over the plain loop among the modes that had none.
+  double worst = 0;
+  int worstMode = -1;
+  std::string each;
+  for (int mode = comp::BLEND_MODE_ADD; mode < comp::kBlendModeCount; ++mode) {
+    const double r = std::min(counter(mode, 0, "vector_to_plain"), counter(mode, 1, "vector_to_plain"));
+    each += " " + std::to_string(mode) + ":" + std::to_string(r).substr(0, 4);
+    if (worstMode < 0 || r < worst) {
+      worst = r;
+      worstMode = mode;
+    }
   }
-  if (memcpyMps > 0) std::printf("memcpy   %12.1f\n", memcpyMps);
+  std::printf("ratios (instruction set %d; sprite/noise): ALPHA to pixman OVER %.2f/%.2f, ADD to pixman ADD %.2f/%.2f, "
+              "other modes to their plain loop at least %.1f (mode %d; by mode%s)\n",
+              int(comp::ActiveBlendIsa()), counter(comp::BLEND_MODE_ALPHA, 0, "ours_to_pixman"),
+              counter(comp::BLEND_MODE_ALPHA, 1, "ours_to_pixman"), counter(comp::BLEND_MODE_ADD, 0, "ours_to_pixman"),
+              counter(comp::BLEND_MODE_ADD, 1, "ours_to_pixman"), worst, worstMode, each.c_str());
   return 0;
 }

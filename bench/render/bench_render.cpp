@@ -1,19 +1,26 @@
 // Frame time of a typical 1280 x 720 scene (an opaque background, four
 // 600 x 700 characters and a 1200 x 250 message window with alpha): on the
-// software device beside a plain copy of the bytes the same frame reads and
-// writes (the memory-bandwidth bound of that work), and on the GPU device
+// software device with its present into an offscreen window of the same
+// size or of 1920 x 1080 (nearest or half-tone), beside the streaming bound
+// of the same work measured alternately in the same iterations (12 bytes a
+// drawn pixel: source and target read, target written; 4 a cleared pixel;
+// the present's frame read and window written), and on the GPU device
 // (GL over whatever driver the offscreen video driver finds: Mesa's
 // llvmpipe here) beside the software device measured in the same run, with
 // the cost of uploading one dirty full-screen texture a frame apart; and the
 // read-back of the presented screen on each device beside a memcpy.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/support/run_collector.h"
 #include "kuv/render/device.h"
 #include "kuv/render/dib/dib_device.h"
 #include "kuv/render/gl/gl_device.h"
@@ -32,11 +39,15 @@ struct Scene {
   const kuv::RenderDeviceOps& ops;
   void* device = nullptr;
   std::vector<SpriteSurface*> surfaces;
-  explicit Scene(const kuv::RenderDeviceOps& o = kuv::DibDeviceOps(), SDL_Window* window = nullptr) : ops(o) {
+  explicit Scene(const kuv::RenderDeviceOps& o = kuv::DibDeviceOps(), SDL_Window* window = nullptr, int clientW = kW,
+                 int clientH = kH)
+      : ops(o) {
     kuv::DeviceCreateParams p;
     p.window = window;
-    p.clientWidth = p.virtualWidth = kW;
-    p.clientHeight = p.virtualHeight = kH;
+    p.virtualWidth = kW;
+    p.virtualHeight = kH;
+    p.clientWidth = clientW;
+    p.clientHeight = clientH;
     device = ops.create(p);
     if (!device) return;
     ops.surfaceTableCreate(device, 16);
@@ -79,23 +90,47 @@ struct Scene {
   }
 };
 
-// The same bytes moved by a plain copy: the clear, and every blit's rows
-// read from its source and written to the frame.
-struct PlainCopy {
+// The streaming bound of the same frame: the clear written, every blit's
+// rows read from the source and the target and written back, and the
+// present's frame read and window rows written, at full vector width.
+struct StreamBound {
+  int outW, outH;
   std::vector<uint32_t> frame = std::vector<uint32_t>(static_cast<size_t>(kW) * kH);
+  std::vector<uint32_t> out;
   std::vector<std::vector<uint32_t>> src;
-  PlainCopy() {
+  StreamBound(int w, int h) : outW(w), outH(h), out(static_cast<size_t>(w) * h) {
     for (const Blit& b : kScene) src.emplace_back(static_cast<size_t>(b.w) * b.h, 0x80FFFFFFu);
   }
+  static void Fill(uint32_t* d, size_t n, uint32_t v) {
+    const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+    for (size_t i = 0; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+  }
+  static void Merge(uint32_t* d, const uint32_t* s, int n) {  // read both, write one
+    for (int i = 0; i + 4 <= n; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(a, b));
+    }
+  }
   void Frame() {
-    std::fill(frame.begin(), frame.end(), 0xFF000000u);
+    Fill(frame.data(), frame.size(), 0xFF000000u);
     for (size_t i = 0; i < std::size(kScene); ++i) {
       const Blit& b = kScene[i];
       for (int y = 0; y < b.h; ++y)
-        std::memcpy(&frame[static_cast<size_t>(b.y + y) * kW + b.x], &src[i][static_cast<size_t>(y) * b.w],
-                    static_cast<size_t>(b.w) * 4);
+        Merge(&frame[static_cast<size_t>(b.y + y) * kW + b.x], &src[i][static_cast<size_t>(y) * b.w], b.w);
     }
-    benchmark::DoNotOptimize(frame.data());
+    // Each window row from one frame row, each frame row read once.
+    for (int y = 0; y < outH; ++y) {
+      const uint32_t* row = &frame[static_cast<size_t>(y * kH / outH) * kW];
+      uint32_t* o = &out[static_cast<size_t>(y) * outW];
+      const bool fresh = y == 0 || (y * kH / outH) != ((y - 1) * kH / outH);
+      if (fresh)
+        std::memcpy(o, row, static_cast<size_t>(std::min(outW, kW)) * 4);
+      else
+        Fill(o, static_cast<size_t>(std::min(outW, kW)), 0);
+      if (outW > kW) Fill(o + kW, static_cast<size_t>(outW - kW), 0);
+    }
+    benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 };
@@ -107,25 +142,54 @@ double MsPerCall(F&& f, int reps) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps;
 }
 
-// Frame time, the copy's time measured in the same run, and their ratio.
+// An offscreen window whose surface is plain memory, for the present.
+struct SurfaceWindow {
+  SDL_Window* window = nullptr;
+  SurfaceWindow(int w, int h) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+  }
+  ~SurfaceWindow() {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+// The software frame with its present (argument 0: into 1280 x 720; 1 and
+// 2: into 1920 x 1080, nearest or half-tone), the streaming bound's time
+// measured alternately, and their ratio.
 void BM_SoftwareDeviceFrame(benchmark::State& state) {
-  Scene scene;
-  PlainCopy copy;
-  double frameMs = 0, copyMs = 0;
+  const int outW = state.range(0) ? 1920 : kW, outH = state.range(0) ? 1080 : kH;
+  SurfaceWindow win(outW, outH);
+  if (!win.window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  Scene scene(kuv::DibDeviceOps(), win.window, outW, outH);
+  static_cast<kuv::DibDevice*>(scene.device)->modeWord = state.range(0) == 2 ? 1u : 0u;
+  StreamBound bound(outW, outH);
+  double frameMs = 0, boundMs = 0;
   int rounds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    copyMs += MsPerCall([&] { copy.Frame(); }, 1);
+    boundMs += MsPerCall([&] { bound.Frame(); }, 1);
     state.ResumeTiming();
-    frameMs += MsPerCall([&] { scene.Frame(); }, 1);
+    frameMs += MsPerCall(
+        [&] {
+          scene.Frame();
+          scene.ops.endFrame(scene.device);
+        },
+        1);
     benchmark::ClobberMemory();
     ++rounds;
   }
   state.counters["frame_ms"] = frameMs / rounds;
-  state.counters["copy_ms"] = copyMs / rounds;
-  state.counters["ratio_to_copy"] = frameMs / copyMs;
+  state.counters["bound_ms"] = boundMs / rounds;
+  state.counters["ratio_to_bound"] = frameMs / boundMs;
 }
-BENCHMARK(BM_SoftwareDeviceFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareDeviceFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An offscreen GL window for the GPU device.
 struct GlWindow {
@@ -221,3 +285,24 @@ void BM_ScreenReadBack(benchmark::State& state) {
 BENCHMARK(BM_ScreenReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RunCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  auto counter = [&](const std::string& name, const char* key) {
+    auto it = collector.runs.find(name);
+    if (it == collector.runs.end()) return 0.0;
+    auto c = it->second.counters.find(key);
+    return c == it->second.counters.end() ? 0.0 : c->second;
+  };
+  std::printf("ratios: software frame with present to the streaming bound: 1280x720 %.2f, 1920x1080 nearest %.2f, "
+              "half-tone %.2f; GPU frame to software frame %.2f\n",
+              counter("BM_SoftwareDeviceFrame/0", "ratio_to_bound"),
+              counter("BM_SoftwareDeviceFrame/1", "ratio_to_bound"),
+              counter("BM_SoftwareDeviceFrame/2", "ratio_to_bound"),
+              counter("BM_GpuDeviceFrame/", "ratio_to_software"));
+  return 0;
+}

@@ -13,6 +13,7 @@ class RunCollector : public benchmark::ConsoleReporter {
   struct Figures {
     double seconds = 0;         // per iteration
     double itemsPerSecond = 0;  // 0 unless the run set its items
+    std::map<std::string, double> counters;  // the run's user counters
   };
   std::map<std::string, Figures> runs;
 
@@ -26,6 +27,7 @@ class RunCollector : public benchmark::ConsoleReporter {
       Figures f;
       f.seconds = r.real_accumulated_time / double(r.iterations);
       if (auto it = r.counters.find("items_per_second"); it != r.counters.end()) f.itemsPerSecond = it->second;
+      for (const auto& [key, c] : r.counters) f.counters[key] = c.value;
       runs[name] = f;
     }
     ConsoleReporter::ReportRuns(reported);

@@ -57,4 +57,15 @@ const RowKernels* ActiveRowKernels() {
   }
 }
 
+const ModeRowKernels* ActiveModeKernels() {
+  switch (ActiveBlendIsa()) {
+    case BlendIsa::Avx2:
+      return Avx2ModeKernels();
+    case BlendIsa::Sse2:
+      return Sse2ModeKernels();
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace comp

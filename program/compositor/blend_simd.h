@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "program/compositor/compositor.h"
+
 namespace comp {
 
 enum class BlendIsa : int { Plain = 0, Sse2 = 1, Avx2 = 2 };
@@ -25,6 +27,15 @@ struct RowKernels {
   int32_t hazardBytes;
 };
 
+// Row kernels of the other modes, by mode; COPY and ALPHA are null here.
+struct ModeRowKernels {
+  struct Set {
+    RowKernel k[2][2];  // [tint active][useSourceAlpha]
+  };
+  Set rows[kBlendModeCount];
+  int32_t hazardBytes;  // as in RowKernels
+};
+
 const RowKernels* Sse2RowKernels();  // null where not built
 const RowKernels* Avx2RowKernels();  // null where not built
 
@@ -36,5 +47,8 @@ BlendIsa ActiveBlendIsa();
 BlendIsa SetBlendIsa(BlendIsa isa);
 // Kernels of the active set, or null for the plain path.
 const RowKernels* ActiveRowKernels();
+const ModeRowKernels* Sse2ModeKernels();  // null where not built
+const ModeRowKernels* Avx2ModeKernels();
+const ModeRowKernels* ActiveModeKernels();
 
 }  // namespace comp

@@ -36,6 +36,13 @@ void AxisWorker(const PixelImage& dst, const PixelImage& src, const WorkArgs& w)
         hazard = k->hazardBytes;
       }
     }
+  } else {
+    if (w.shade.kind == ShadeKind::Plain) {
+      if (const ModeRowKernels* k = ActiveModeKernels()) {
+        kernel = k->rows[Mode].k[Tint][SrcAlpha];
+        hazard = k->hazardBytes;
+      }
+    }
   }
   const RowArgs ra{w.opacity, w.shade.tR, w.shade.tG, w.shade.tB};
   for (int32_t j = 0; j < r.ch; ++j) {

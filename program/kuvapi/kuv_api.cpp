@@ -74,7 +74,30 @@ int Lazy_KuvErrorLogPrintfBasic(const char* format, ...) {
 
 KuvApi& Kuv() { return *g_active; }
 
-void KuvApiInstall(KuvApi* table) { g_active = table ? table : &g_loaded; }
+namespace {
+bool EchoWanted() {
+  const char* v = std::getenv("KUV_TRACE");
+  return v && *v && std::string(v) != "0";
+}
+// -1: not decided yet (the loaded table; the echo decides).
+std::atomic<int> g_tracesRead{-1};
+}  // namespace
+
+void KuvApiInstall(KuvApi* table) {
+  g_active = table ? table : &g_loaded;
+  g_tracesRead.store(table ? 1 : -1, std::memory_order_relaxed);
+}
+
+bool KuvTracesRead() {
+  int read = g_tracesRead.load(std::memory_order_relaxed);
+  if (read < 0) {
+    read = EchoWanted() ? 1 : 0;
+    g_tracesRead.store(read, std::memory_order_relaxed);
+  }
+  return read != 0;
+}
+
+void KuvTracesReadSet(bool read) { g_tracesRead.store(read ? 1 : 0, std::memory_order_relaxed); }
 
 bool KuvApiLoad(const std::string& libraryPath, std::string* error) {
   if (!g_library.Open(libraryPath)) {

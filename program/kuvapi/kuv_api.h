@@ -19,6 +19,15 @@ KuvApi& Kuv();
 // Replaces the table in use (tests); null restores the loaded one.
 void KuvApiInstall(KuvApi* table);
 
+// Whether the verbose trace lines (the call traces of window 10) have a
+// reader, so are worth formatting: the platform echoes them (KUV_TRACE set
+// to anything but "" or "0"), or an installed table records them. The
+// game runs with debug mode off, so its debug windows never show them.
+bool KuvTracesRead();
+// Overrides the answer until the next install (benchmarks whose table reads
+// nothing).
+void KuvTracesReadSet(bool read);
+
 // Loads the platform library from an absolute path, checks that it has every
 // export of the table and makes its lazily bound table the one in use. On
 // failure (no library, or an export missing), *error says why.

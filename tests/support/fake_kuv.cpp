@@ -24,7 +24,7 @@ T ZeroOf() {
 }
 
 void Record(const char* name) {
-  if (g_current) g_current->calls.emplace_back(name);
+  if (g_current && g_current->recording) g_current->calls.emplace_back(name);
 }
 
 #define KUV_FN(ret, name, params, args) \

@@ -24,6 +24,7 @@ class FakeKuv {
 
   KuvApi table{};
   std::vector<std::string> calls;  // names of the exports called, in order
+  bool recording = true;           // off: calls are not kept (benchmarks)
   std::vector<Trace> traces;       // KuvDebugPrintf lines (window id, label, text)
   std::vector<std::string> errorLog;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kuv/core/debug/debugger.h"
+#include "kuv/render/dib/dib_rows.h"
 #include "kuv/render/pixel/cpu.h"
 #include "kuv/render/pixel/pixel.h"
 #include "pixel/pixel_math.h"
@@ -32,57 +33,16 @@ const SineTable& Sines() {
   return table;
 }
 
-inline uint32_t Chan(uint32_t p, int k) { return (p >> (8 * k)) & 0xFFu; }
-
-// One row of each blend mode; s = source, d = target, c = colour.
+// The copy of the fx step; the blend rows are the active set of dib_rows.h.
 void RowCopy(uint32_t* d, const uint32_t* s, int n, uint32_t) { std::memcpy(d, s, static_cast<size_t>(n) * 4); }
-
-void RowAlpha(uint32_t* d, const uint32_t* s, int n, uint32_t c) {
-  const uint32_t cA = c >> 24, cR = Chan(c, 2), cG = Chan(c, 1), cB = Chan(c, 0);
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sp = s[i];
-    const uint32_t sA = sp >> 24;
-    if (!sA) continue;
-    const uint32_t m = (cA * sA) >> 8, inv = 256 - m, dp = d[i];
-    const uint32_t b = (Chan(dp, 0) * inv + ((cB * Chan(sp, 0)) >> 8) * m) >> 8;
-    const uint32_t g = (Chan(dp, 1) * inv + ((cG * Chan(sp, 1)) >> 8) * m) >> 8;
-    const uint32_t r = (Chan(dp, 2) * inv + ((cR * Chan(sp, 2)) >> 8) * m) >> 8;
-    d[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
-}
-
-void RowAdd(uint32_t* d, const uint32_t* s, int n, uint32_t c) {
-  const uint32_t cA = c >> 24;
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sp = s[i], sA = sp >> 24;
-    if (!sA) continue;
-    uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t v = Chan(d[i], k) + ((cA * ((sA * Chan(sp, k)) >> 8)) >> 8);
-      out |= std::min<uint32_t>(255, v) << (8 * k);
-    }
-    d[i] = out;
-  }
-}
-
-void RowMultiply(uint32_t* d, const uint32_t* s, int n, uint32_t c) {
-  const uint32_t cA = c >> 24;
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sp = s[i], sA = sp >> 24;
-    if (!sA) continue;
-    uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) out |= ((Chan(d[i], k) * ((cA * ((sA * Chan(sp, k)) >> 8)) >> 8)) >> 8) << (8 * k);
-    d[i] = out;
-  }
-}
 
 using RowFn = void (*)(uint32_t*, const uint32_t*, int, uint32_t);
 RowFn RowFor(int mode) {
   switch (mode) {
     case kBlendCopy: return RowCopy;
-    case kBlendAdd: return RowAdd;
-    case kBlendMultiply: return RowMultiply;
-    default: return RowAlpha;
+    case kBlendAdd: return DibActiveRows().add;
+    case kBlendMultiply: return DibActiveRows().multiply;
+    default: return DibActiveRows().alpha;
   }
 }
 
@@ -298,7 +258,7 @@ int BeginFrame(void* device) {
   SystemCore* core = Core();
   const uint32_t clear = core ? core->clearColour : kClearColour;
   DibRenderer& r = d->renderer;
-  std::fill(r.bits, r.bits + static_cast<size_t>(r.width) * r.height, clear);
+  DibActiveRows().fill(r.bits, static_cast<size_t>(r.width) * r.height, clear);
   return 1;
 }
 

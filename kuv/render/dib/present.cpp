@@ -1,5 +1,7 @@
 #include "kuv/render/dib/present.h"
 
+#include "kuv/render/dib/dib_rows.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,12 +16,6 @@ namespace {
 
 void FillBlack(uint32_t* dst, int pitch, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) std::fill(dst + static_cast<size_t>(y) * pitch + x0, dst + static_cast<size_t>(y) * pitch + x1, 0xFF000000u);
-}
-
-uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {  // f in 0..256
-  uint32_t rb = ((a & 0x00FF00FFu) * (256 - f) + (b & 0x00FF00FFu) * f) >> 8;
-  uint32_t ag = (((a >> 8) & 0x00FF00FFu) * (256 - f) + ((b >> 8) & 0x00FF00FFu) * f) >> 8;
-  return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
 // A 32-bit surface whose bytes are B, G, R, x like the framebuffer's.
@@ -43,10 +39,22 @@ void StretchInto(uint32_t* dst, int dw, int dh, int pitch, const int32_t dest[4]
   FillBlack(dst, pitch, 0, y1, dw, dh);
   FillBlack(dst, pitch, 0, y0, x0, y1);
   FillBlack(dst, pitch, x1, y0, dw, y1);
-  // Positions of destination pixel centres in the source, 16.16.
+  const DibRows& rows = DibActiveRows();
+  // At equal size every destination centre falls on a source pixel centre,
+  // in either sampling: a row copy with alpha set.
+  if (w == vw && h == vh) {
+    for (int y = y0; y < y1; ++y)
+      rows.opaqueCopy(dst + static_cast<size_t>(y) * pitch + x0,
+                      src + static_cast<size_t>(y - dest[1]) * vw + (x0 - dest[0]), x1 - x0);
+    return;
+  }
+  // Positions of destination pixel centres in the source, 16.16; the column
+  // tables are kept between presents.
   const int64_t stepX = (static_cast<int64_t>(vw) << 16) / w, stepY = (static_cast<int64_t>(vh) << 16) / h;
-  std::vector<int32_t> col(static_cast<size_t>(x1 - x0));
-  std::vector<uint32_t> frac(static_cast<size_t>(x1 - x0));
+  thread_local std::vector<int32_t> col;
+  thread_local std::vector<uint32_t> frac;
+  col.resize(static_cast<size_t>(x1 - x0));
+  frac.resize(static_cast<size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x) {
     int64_t sx = (x - dest[0]) * stepX + (halftone ? (stepX >> 1) - 0x8000 : 0);
     if (sx < 0) sx = 0;
@@ -54,23 +62,18 @@ void StretchInto(uint32_t* dst, int dw, int dh, int pitch, const int32_t dest[4]
     frac[static_cast<size_t>(x - x0)] = static_cast<uint32_t>((sx >> 8) & 0xFF);
   }
   for (int y = y0; y < y1; ++y) {
-    uint32_t* out = dst + static_cast<size_t>(y) * pitch;
+    uint32_t* out = dst + static_cast<size_t>(y) * pitch + x0;
     int64_t sy = (y - dest[1]) * stepY + (halftone ? (stepY >> 1) - 0x8000 : 0);
     if (sy < 0) sy = 0;
     const int row = std::min(static_cast<int>(sy >> 16), vh - 1);
     const uint32_t* s0 = src + static_cast<size_t>(row) * vw;
     if (!halftone) {
-      for (int x = x0; x < x1; ++x) out[x] = s0[col[static_cast<size_t>(x - x0)]] | 0xFF000000u;
+      rows.nearest(out, s0, col.data(), x1 - x0);
       continue;
     }
     const uint32_t* s1 = src + static_cast<size_t>(std::min(row + 1, vh - 1)) * vw;
     const uint32_t fy = static_cast<uint32_t>((sy >> 8) & 0xFF);
-    for (int x = x0; x < x1; ++x) {
-      const size_t i = static_cast<size_t>(x - x0);
-      const int c0 = col[i], c1 = std::min(c0 + 1, vw - 1);
-      uint32_t top = Lerp(s0[c0], s0[c1], frac[i]), bottom = Lerp(s1[c0], s1[c1], frac[i]);
-      out[x] = Lerp(top, bottom, fy) | 0xFF000000u;
-    }
+    rows.bilinear(out, s0, s1, col.data(), frac.data(), fy, vw - 1, x1 - x0);
   }
 }
 

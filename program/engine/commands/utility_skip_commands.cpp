@@ -1,6 +1,7 @@
 // Group 0x12, skipping: skip points and the begin-skip section.
 #include "program/engine/commands/command_helpers.h"
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/run/scheduler_words.h"
 #include "program/engine/vm/command_table.h"
 #include "program/engine/state/script_vars.h"
 
@@ -35,6 +36,7 @@ int EndSkip(GameContext* ctx) {
 }
 
 int GetBeginSkipKeystate(GameContext* ctx) {
+  AdvSkipIs(ctx);  // the latch takes this frame's advance input first
   int32_t value = ctx->state.beginSkip ? int32_t(ctx->state.beginSkipLatch) : 0;
   AdvSetResult(ctx, value);
   CommandTrace("get_begin_skip_keystate %d", value);

@@ -53,8 +53,17 @@ inline bool AdvFetchWord(GameContext* ctx, uint32_t* word) {
 
 // Reads the operand word at pc, advances pc by 4 and resolves it. Null when
 // the word lies outside the image (pc unchanged) or is refused.
+// Registers and immediates, most operands, are resolved here in line.
 inline int32_t* AdvOperandDecode(GameContext* ctx) {
   uint32_t word = 0;
   if (!AdvFetchWord(ctx, &word)) return nullptr;
+  if (OperandKindOf(word) == kOperandRegister) {
+    const uint32_t n = word & 0xFFFFu;
+    return n < uint32_t(kWorkRegisterCount) ? &ctx->vars.workRegisters[n] : nullptr;
+  }
+  if (OperandIsImmediate(word)) {
+    ctx->vars.scratch = int32_t(word);
+    return &ctx->vars.scratch;
+  }
   return AdvOperandResolve(ctx, word);
 }

@@ -55,8 +55,11 @@ int32_t Land(int32_t a, int32_t b) { return a != 0 && b != 0; }
 
 // dst, src: the destination is decoded first. Both are decoded before either
 // is checked, so that a refused operand still leaves pc after the instruction.
+// Handlers the step loop takes in line (see Dispatch).
+#define KUV_VM_INLINE __attribute__((always_inline)) inline
+
 template <int32_t (*Op)(int32_t, int32_t), bool kZeroDivisorIsNoop = false>
-int Binary(GameContext* ctx) {
+KUV_VM_INLINE int Binary(GameContext* ctx) {
   int32_t* dst = AdvOperandDecode(ctx);
   int32_t* src = AdvOperandDecode(ctx);
   if (!dst || !src) return 0;
@@ -66,35 +69,35 @@ int Binary(GameContext* ctx) {
 }
 
 // A raw register index in the low half of the word.
-int32_t* RawRegister(GameContext* ctx) {
+KUV_VM_INLINE int32_t* RawRegister(GameContext* ctx) {
   uint32_t word = 0;
   if (!AdvFetchWord(ctx, &word)) return nullptr;
   uint32_t n = word & 0xFFFFu;
   return n < uint32_t(kWorkRegisterCount) ? &ctx->vars.workRegisters[n] : nullptr;
 }
 
-int OpNot(GameContext* ctx) {
+KUV_VM_INLINE int OpNot(GameContext* ctx) {
   int32_t* w = RawRegister(ctx);
   if (!w) return 0;
   *w = *w == 0;
   return 1;
 }
 
-int OpNeg(GameContext* ctx) {
+KUV_VM_INLINE int OpNeg(GameContext* ctx) {
   int32_t* w = RawRegister(ctx);
   if (!w) return 0;
   *w = Wrap(0u - uint32_t(*w));
   return 1;
 }
 
-int OpJmp(GameContext* ctx) {
+KUV_VM_INLINE int OpJmp(GameContext* ctx) {
   int32_t* label = AdvOperandDecode(ctx);
   if (!label) return 0;
   AdvScriptJumpLabel(ctx, *label);
   return 1;
 }
 
-int OpJz(GameContext* ctx) {
+KUV_VM_INLINE int OpJz(GameContext* ctx) {
   // The label word is taken as it stands, whatever its kind bits.
   uint32_t label = 0;
   if (!AdvFetchWord(ctx, &label)) return 0;
@@ -117,7 +120,8 @@ int OpGosub(GameContext* ctx) {
   // A lost entry is logged; the jump still happens.
   AdvDataEntryPush(ctx, kListReturn, back, kEntryGosub);
   c.pc = c.codeBase + offset;
-  Kuv().KuvDebugPrintf(10, "", "gosub %d [%d] stack(%d)", int32_t(back), int32_t(c.pc), ctx->vars.argIndex);
+  if (KuvTracesRead())
+    Kuv().KuvDebugPrintf(10, "", "gosub %d [%d] stack(%d)", int32_t(back), int32_t(c.pc), ctx->vars.argIndex);
   return 1;
 }
 
@@ -127,7 +131,7 @@ int OpEnd(GameContext* ctx) {
   return 1;
 }
 
-int OpNop(GameContext*) { return 1; }
+KUV_VM_INLINE int OpNop(GameContext*) { return 1; }
 
 int OpRet(GameContext* ctx) {
   ScriptCursor& c = ctx->cursor;
@@ -176,7 +180,7 @@ int OpRet(GameContext* ctx) {
   ctx->state.unwindFramePairs = 0;
   c.pc = e->value;
   Kuv().KuvMemoryFree(e);
-  if (!quiet) {
+  if (!quiet && KuvTracesRead()) {
     Kuv().KuvDebugPrintf(10, "", "ret [%d] stack(%d)", int32_t(c.pc), v.argIndex);
     Kuv().KuvDebugPrintf(10, "", "");
   }
@@ -189,7 +193,7 @@ int OpReset(GameContext* ctx) {
   return 1;
 }
 
-int OpPop(GameContext* ctx) {
+KUV_VM_INLINE int OpPop(GameContext* ctx) {
   int32_t* dst = AdvOperandDecode(ctx);
   // The value leaves the stack even when the destination is refused.
   int32_t value = AdvArgPop(ctx);
@@ -198,7 +202,7 @@ int OpPop(GameContext* ctx) {
   return 1;
 }
 
-int OpPush(GameContext* ctx) {
+KUV_VM_INLINE int OpPush(GameContext* ctx) {
   int32_t* src = AdvOperandDecode(ctx);
   if (!src) return 0;
   AdvArgPush(ctx, *src);
@@ -287,14 +291,45 @@ constexpr auto kOperandWords = [] {
   return t;
 }();
 
-// Fetches and runs the instruction at pc. False when the run had to end
+// The handler of opcode index (1 to kOpcodeSlots - 1), called directly so
+// that the compiler inlines each one into the step loop.
+KUV_VM_INLINE int Dispatch(GameContext* ctx, uint32_t index) {
+  switch (index) {
+#define KUV_OP(i) \
+  case i:         \
+    return kOpcodes[i](ctx);
+    KUV_OP(1) KUV_OP(2) KUV_OP(3) KUV_OP(4) KUV_OP(5) KUV_OP(6) KUV_OP(7) KUV_OP(8) KUV_OP(9) KUV_OP(10) KUV_OP(11)
+    KUV_OP(12) KUV_OP(13) KUV_OP(14) KUV_OP(15) KUV_OP(16) KUV_OP(17) KUV_OP(18) KUV_OP(19) KUV_OP(20) KUV_OP(21)
+    KUV_OP(22) KUV_OP(23) KUV_OP(24) KUV_OP(25) KUV_OP(26) KUV_OP(27) KUV_OP(28) KUV_OP(29) KUV_OP(30) KUV_OP(31)
+    KUV_OP(32) KUV_OP(33)
+#undef KUV_OP
+    default:
+      return kOpcodes[index](ctx);
+  }
+}
+static_assert(kOpcodeSlots == 34, "Dispatch names every opcode");
+
+// Opcodes that touch only the script's own words (registers, memories, the
+// argument stack, pc and the return list): they set no stop flag, install no
+// frame hook and change no skip state, so the step loop goes straight on
+// after them.
+constexpr uint64_t kPlainOpcodes = [] {
+  uint64_t bits = 0;
+  for (uint32_t i = 1; i < kOpcodeSlots; ++i)
+    if (i != 21 && i != 23 && i != 24 && i != 25) bits |= uint64_t{1} << i;  // end, call, ret, reset
+  return bits;
+}();
+
+enum StepResult { kStepEnd = 0, kStepDone = 1, kStepPlain = 2 };
+
+// Fetches and runs the instruction at pc. kStepEnd when the run had to end
 // (pc outside the image, an instruction cut off).
-bool RunInstruction(GameContext* ctx, bool workThread) {
+__attribute__((always_inline)) inline StepResult RunInstruction(GameContext* ctx, bool workThread) {
   ScriptCursor& c = ctx->cursor;
   uint32_t word = 0;
   if (!AdvFetchWord(ctx, &word)) {
     AdvScriptStop(ctx, "program counter outside the script");
-    return false;
+    return kStepEnd;
   }
   c.command = word;
   if (CommandGroupOf(word) != kOpcodeGroup) {
@@ -303,20 +338,20 @@ bool RunInstruction(GameContext* ctx, bool workThread) {
                                   : SJ("[%d]内部コマンドエラー1 code = [0x%08X]").c_str();
     kuv.KuvDebugPrintf(0, "", text, int32_t(c.pc), word);
     kuv.KuvDebugPrintf(10, "", text, int32_t(c.pc), word);
-    return true;
+    return kStepPlain;
   }
   uint32_t index = CommandIndexOf(word);
   int result = 0;
   if (index != 0 && index < kOpcodeSlots) {
     if (c.size - c.pc < 4u * kOperandWords.words[index]) {
       AdvScriptStop(ctx, "instruction cut off by the end of the script");
-      return false;
+      return kStepEnd;
     }
-    result = kOpcodes[index](ctx);
+    result = Dispatch(ctx, index);
   }
   // A native call leaves its command code in the command word.
   if (!result) Kuv().KuvDebugPrintf(0, "", SJ("[%d]内部エラー code = [0x%08X]").c_str(), int32_t(c.pc), c.command);
-  return true;
+  return index < kOpcodeSlots && (kPlainOpcodes >> index & 1u) ? kStepPlain : kStepDone;
 }
 
 // The end of a history skip, reached when pc lies within 12 bytes of its
@@ -354,22 +389,47 @@ int AdvScriptRun(GameContext* ctx) {
   ScriptCursor& c = ctx->cursor;
   if (AdvFrameHookIs() || Busy(ctx).load()) return 1;
   Running(ctx).store(1);
-  for (;;) {
-    if (c.pc == c.size) break;
-    if (AdvFrameHookIs()) return 1;
+  // The skip and input word is read only where it decides something: after
+  // an instruction that set the stop flag or left a frame hook pending, and
+  // once when the loop ends otherwise, so that the click and begin-skip
+  // latches see this frame's input as they did when it was read after every
+  // instruction (the input does not change within a step, and each reader
+  // of the latches reads the word first). Fast-forward needs no read: its
+  // word is fixed and ignores the stop flag.
+  bool unread = false;
+  auto readSkipWord = [&] {
+    if (unread) AdvSkipIs(ctx);
+    unread = false;
+  };
+  // A frame hook, a stop flag, a new script point and a history skip appear
+  // only through an instruction that is not plain, looked at after it.
+  auto waitingPc = [&] {
     // The waiting command at the newest script point is not run again.
     uint32_t points = c.count < uint32_t(kScriptPointCount) ? c.count : kScriptPointCount;
-    if (points && c.pc == c.points[points - 1]) break;
+    return points ? uint64_t{c.points[points - 1]} : ~uint64_t{0};
+  };
+  uint64_t waiting = waitingPc();
+  bool historySkip = ctx->state.historySkip != 0;
+  for (;;) {
+    if (c.pc == c.size || c.pc == waiting) break;
     c.lastPc = c.pc;
-    if (ctx->state.historySkip && c.pc - ctx->state.historySkipTarget < 12u) {
+    if (historySkip && c.pc - ctx->state.historySkipTarget < 12u) {
+      readSkipWord();
       HistorySkipEnd(ctx);
       break;
     }
     c.stop = 0;
-    if (!RunInstruction(ctx, false)) break;
-    // Fast-forward ignores the stop flag of waiting commands.
-    uint32_t mask = ctx->state.sceneSkip ? 0x10u : 0x20u;
-    if (AdvSkipIs(ctx) & mask) {
+    const StepResult step = RunInstruction(ctx, false);
+    if (step == kStepEnd) break;
+    if (step == kStepPlain) {
+      unread = true;
+      continue;
+    }
+    waiting = waitingPc();
+    historySkip = ctx->state.historySkip != 0;
+    // Fast-forward (a scene or history skip) ignores the stop flag of
+    // waiting commands.
+    if (ctx->state.sceneSkip || ctx->state.historySkip) {
       if (AdvFrameHookIs()) {
         const std::string& text = SJ("★エラー スキップ中に非同期関数が動作しています!!!");
         Kuv().KuvDebugPrintf(0, "", "%s", text.c_str());
@@ -378,9 +438,14 @@ int AdvScriptRun(GameContext* ctx) {
       }
       continue;
     }
-    if (c.stop) break;
-    if (AdvFrameHookIs()) return 1;
+    unread = true;
+    if (c.stop || AdvFrameHookIs()) {
+      readSkipWord();
+      if (c.stop) break;
+      return 1;
+    }
   }
+  readSkipWord();
   Running(ctx).store(0);
   return Busy(ctx).load() ? 0 : 1;
 }
@@ -405,7 +470,7 @@ void AdvScriptRunWork(void* arg) {
   Running(ctx).store(1);
   while (Busy(ctx).load()) {
     AdvRenderLockEnter();
-    bool going = RunInstruction(ctx, true);
+    bool going = RunInstruction(ctx, true) != kStepEnd;
     AdvRenderLockLeave();
     // A run that cannot go on gives the script back to the game thread.
     if (!going) Busy(ctx).store(0);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ int DrawItem(void* device, void* object) {
   p.rotationZ = static_cast<float>(it.rotation);
   kuv::CurrentDeviceOps()->drawSprite(device, p);
   return 1;
+}
+
+// The first GL or EGL driver library mapped into the process, or "".
+std::string MappedGlLibrary() {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return "";
+  char line[1024];
+  std::string found;
+  while (found.empty() && std::fgets(line, sizeof line, f))
+    for (const char* name : {"libGLX", "libEGL", "libGL.so", "_dri.so", "libgallium"})
+      if (std::strstr(line, name)) found = line;
+  std::fclose(f);
+  return found;
 }
 
 std::atomic<int> g_frames{0};
@@ -106,6 +120,8 @@ TEST(RealWindowPresent, ASceneOfSurfacesReachesTheScreen) {
   EXPECT_GT(mixed & 0xFF, 0x60u);
   EXPECT_GT((mixed >> 16) & 0xFF, 0x60u);
   EXPECT_EQ(at(10, 10), 0xFFFFFFu);  // the root outside the window stays white
+  // The window surface is plain memory: SDL loaded no GL driver for it.
+  EXPECT_EQ(MappedGlLibrary(), "");
   KuvRenderSetActive(0);
   KuvRenderUninit(list);
   for (Item& it : g_items) {

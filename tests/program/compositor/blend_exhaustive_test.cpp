@@ -1,8 +1,10 @@
 // Every (S, D, a) byte triple of every mode against the reference formulas.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
+#include "program/compositor/blend_simd.h"
 #include "program/compositor/compositor.h"
 #include "tests/program/compositor/blend_reference.h"
 #include "tests/program/compositor/test_util.h"
@@ -57,10 +59,17 @@ const Planes& SharedPlanes() {
   return planes;
 }
 
-class Exhaustive : public ::testing::TestWithParam<int> {};
+// Mode, and the instruction set whose kernels run (a set the processor
+// lacks runs the plain loop again).
+class Exhaustive : public ::testing::TestWithParam<std::tuple<int, BlendIsa>> {};
 
 TEST_P(Exhaustive, MatchesReferenceForAllTriples) {
-  const int mode = GetParam();
+  const int mode = std::get<0>(GetParam());
+  const BlendIsa previous = SetBlendIsa(std::get<1>(GetParam()));
+  struct Restore {
+    BlendIsa isa;
+    ~Restore() { SetBlendIsa(isa); }
+  } restore{previous};
   const Planes& planes = SharedPlanes();
   Image src = planes.src, dst = planes.base;
   BlendParams p = DefaultParams();
@@ -84,6 +93,8 @@ TEST_P(Exhaustive, MatchesReferenceForAllTriples) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, Exhaustive, ::testing::Range(0, kBlendModeCount));
+INSTANTIATE_TEST_SUITE_P(AllModes, Exhaustive,
+                         ::testing::Combine(::testing::Range(0, kBlendModeCount),
+                                            ::testing::Values(BlendIsa::Plain, BlendIsa::Sse2, BlendIsa::Avx2)));
 
 }  // namespace

@@ -37,7 +37,7 @@ struct Settings {
 
 std::vector<Settings> AllSettings() {
   std::vector<Settings> out;
-  for (int mode : {BLEND_MODE_COPY, BLEND_MODE_ALPHA})
+  for (int mode = 0; mode < kBlendModeCount; ++mode)
     for (uint32_t tint : {0xFFFFFFu, 0x80C0FFu, 0x123456u})
       for (int srcAlpha = 0; srcAlpha < 2; ++srcAlpha)
         for (int opacity : {255, 254, 128, 1}) out.push_back({mode, tint, srcAlpha, opacity});
