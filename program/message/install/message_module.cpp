@@ -12,6 +12,7 @@
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/tips/tips_links.h"
+#include "program/message/voice/voice_module.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
 
@@ -53,6 +54,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterTextTipsCommands(table);
   RegisterTextLayoutCommands(table);
   AdvSoundCommandsRegister(table);
+  AdvVoiceCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -72,9 +74,11 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
+  AdvVoiceHooksInstall(hooks);
 }
 
 void AdvMessageSnapshotBlocksRegister() {
   AdvSnapshotBlockRegister(kBlockHistory, {AdvHistorySave, AdvHistoryLoad, AdvHistoryCheck});
   AdvSoundSnapshotBlocksRegister();
+  AdvVoiceSnapshotBlocksRegister();
 }
