@@ -85,6 +85,8 @@ const Scene kScenes[] = {
      }},
 };
 
+void PrintTo(const Scene& s, std::ostream* os) { *os << s.name; }
+
 class BgvScene : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(BgvScene, Runs) {
