@@ -27,6 +27,7 @@ TEST(VoiceInTheRealGame, AWaitedVoiceHoldsTheScriptForItsLength) {
   ASSERT_FALSE(memory.empty()) << game.Output();
   // The frames the command held the script, at 60 per second.
   const int frames = int(std::lround(memory[0] * 60.0 / 1000.0));
+  RecordProperty("held_ms", memory[0]);
   EXPECT_NEAR(frames, 18, 3) << memory[0] << " ms\n" << game.Output();
   EXPECT_EQ(memory[1], 0);
   EXPECT_EQ(memory[2], 0);
