@@ -18,7 +18,7 @@ uint32_t LockLength(GameContext* ctx) { return uint32_t(AdvButtonHeaderGet(ctx).
 
 TEST(VoiceSet, TwoLowerCaseNamesStartTogetherAfterEveryVoiceIsReleased) {
   VoiceWorld w;
-  w.WriteFile("PAIR.mix", Record("vo_a0001") + Record("vo_b0001") + std::string("VO_A0002", 10));
+  w.WriteFile("PAIR.mix", Record("vo_a0001") + Record("vo_b0001") + std::string("VO_A0002\0\0", 10));
   ASSERT_EQ(w.Run(CMD_voice_play, {5, w.F("VO_A0001"), 0, 0}), 1);
   const std::string before = w.Hex(w.Slot(5));
   w.kuv.soundLog.clear();
