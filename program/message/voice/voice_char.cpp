@@ -76,8 +76,8 @@ void AdvVoiceAutoPan(GameContext* ctx, SoundHandle handle, AutoPanState* state) 
   Kuv().KuvSoundSetPanChannel(handle, pan);
 }
 
-void AdvVoiceSettingsApply(GameContext* ctx, SoundHandle handle, const char* name, uint32_t flags,
-                           AutoPanState* state, bool objectPan) {
+void AdvVoiceSettingsApply(GameContext* ctx, SoundHandle handle, const char* name, uint32_t flags, AutoPanState* state,
+                           bool objectPan) {
   if (!(flags & kVoiceNoCharVolume)) AdvVoiceVolumeApply(ctx, handle, name);
   if (!(flags & kVoiceNoAutoPan) && ctx->sound.autoPanOn && AdvAutoPanLookup(ctx, name, state) &&
       (objectPan || state->fixed))

@@ -33,8 +33,8 @@ void AdvVoiceAutoPan(GameContext* ctx, SoundHandle handle, AutoPanState* state);
 // per-character volume, 0x080 no auto-pan). Without objectPan (the work
 // thread, which must not read the object pool) an object's pan is left to
 // the per-frame step.
-void AdvVoiceSettingsApply(GameContext* ctx, SoundHandle handle, const char* name, uint32_t flags,
-                           AutoPanState* state, bool objectPan = true);
+void AdvVoiceSettingsApply(GameContext* ctx, SoundHandle handle, const char* name, uint32_t flags, AutoPanState* state,
+                           bool objectPan = true);
 
 // The snapshot block: the 16 auto-pan entries, 40 bytes each.
 constexpr size_t kAutoPanBlockBytes = kAutoPanCount * 40;

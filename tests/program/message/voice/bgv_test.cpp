@@ -117,9 +117,9 @@ TEST(BgvSnapshot, ALoadRestartsTheLoopsOnlyAndKeepsAPausedOnePaused) {
   ASSERT_EQ(bytes.size(), 736u);
   EXPECT_EQ(host::LoadLe32(bytes.data() + 4), w.File("BGV_LOOP"));
   EXPECT_EQ(host::LoadLe32(bytes.data() + 8), 1u);
-  EXPECT_EQ(host::LoadLe32(bytes.data() + 48), 1u);                // enable
-  EXPECT_EQ(host::LoadLe32(bytes.data() + 2 * 92 + 52), 1u);       // paused
-  EXPECT_EQ(host::LoadLe32(bytes.data() + 3 * 92 + 56), 1u);       // autoPause
+  EXPECT_EQ(host::LoadLe32(bytes.data() + 48), 1u);                   // enable
+  EXPECT_EQ(host::LoadLe32(bytes.data() + 2 * 92 + 52), 1u);          // paused
+  EXPECT_EQ(host::LoadLe32(bytes.data() + 3 * 92 + 56), 1u);          // autoPause
   EXPECT_EQ(bytes.substr(3 * 92 + 60, 5), std::string("VO_A\0", 5));  // key
   // Record 4: a looping voice whose file is gone, before record 5's that loads.
   host::StoreLe32(bytes.data() + 4 * 92 + 4, w.File("MISSING"));

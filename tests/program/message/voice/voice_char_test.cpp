@@ -1,6 +1,6 @@
 // Per-character volumes, auto-pan and the auto-pan snapshot block.
-#include "program/graphics/object/graphic_object.h"
 #include "program/message/voice/voice_char.h"
+#include "program/graphics/object/graphic_object.h"
 #include "tests/program/message/voice/voice_fixture.h"
 
 namespace {
@@ -63,8 +63,8 @@ TEST(VoiceCharVolume, TheEntryCommandsAndTheirRefusals) {
   EXPECT_STREQ(w.sound().charTable[kVoiceCharCount].prefix, "VO_A");
   EXPECT_EQ(w.sound().charTable[kVoiceCharCount].volume, 25);
   // Entries outside -1..63 index past the table: refused, result 0.
-  for (uint32_t code : {CMD_set_voice_info, CMD_voice_enable, CMD_set_voice_ex_volume, CMD_get_voice_ex_volume,
-                        CMD_is_voice_enable}) {
+  for (uint32_t code :
+       {CMD_set_voice_info, CMD_voice_enable, CMD_set_voice_ex_volume, CMD_get_voice_ex_volume, CMD_is_voice_enable}) {
     std::vector<int32_t> args = {64, w.F("VO_A"), 1, 1};
     ASSERT_EQ(w.Run(code, args), 1);
     EXPECT_EQ(w.Result(), 0) << code;

@@ -1,8 +1,8 @@
 // Voice slots: voice sets, skip mode, the waits, voice_stop, the voice
 // calls, the release and the command group as a whole.
+#include "program/message/voice/voice_slots.h"
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/vm/command_list.h"
-#include "program/message/voice/voice_slots.h"
 #include "program/message/window/text_window_access.h"
 #include "tests/program/message/voice/voice_fixture.h"
 
@@ -37,11 +37,15 @@ TEST(VoiceSet, TwoLowerCaseNamesStartTogetherAfterEveryVoiceIsReleased) {
 TEST(VoiceSet, NamesAreUpperCasedPastShiftJisAndCutAtByte31) {
   VoiceWorld w;
   // 0x82 0x61 is one character: its trail byte 'a' stays.
-  std::string r0 = Record("\x82" "avo");
+  std::string r0 = Record(
+      "\x82"
+      "avo");
   std::string r1(32, 'x');
   w.WriteFile("PAIR.mix", r0 + r1);
   ASSERT_EQ(w.Run(CMD_voice_play, {0, w.F("PAIR"), 0, 0}), 1);
-  EXPECT_STREQ(w.sound().voiceSlots[0].name, "\x82" "aVO");
+  EXPECT_STREQ(w.sound().voiceSlots[0].name,
+               "\x82"
+               "aVO");
   EXPECT_EQ(std::string(w.sound().voiceSlots[1].name), std::string(31, 'X'));
 }
 
