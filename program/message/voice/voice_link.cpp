@@ -103,7 +103,9 @@ int AdvVoicePreload(GameContext* ctx, uint32_t voiceOperand) {
   worker.Reset();
   worker.SetContext(&g_context);
   AdvVoiceLoadPendingSet(true);
-  Kuv().KuvAttachWorkProcess(VoiceLoadWorkerEntry, &worker);
+  // Without a work thread to take it the job runs here; the page still
+  // starts in the next frame.
+  if (!Kuv().KuvAttachWorkProcess(VoiceLoadWorkerEntry, &worker)) VoiceLoadWorkerEntry(&worker);
   return 0;
 }
 

@@ -140,6 +140,16 @@ TEST(VoicePreload, WhileSkippingNoJobIsPostedAndTheNameIsKept) {
   EXPECT_EQ(w.Slot(0), 0u);
 }
 
+TEST(VoicePreload, WithoutAWorkThreadTheJobRunsAtOnce) {
+  LinkWorld w;
+  w.kuv.table.KuvAttachWorkProcess = [](ProcessFunc, void*) { return 0; };
+  EXPECT_EQ(AdvVoicePreload(w.ctx, w.File("VO_A0001")), 0);
+  EXPECT_TRUE(AdvVoiceLoadWorker().GetDone());
+  EXPECT_EQ(AdvVoiceLoadWorker().GetResult(), 2);
+  EXPECT_NE(w.Slot(0), 0u);
+  AdvVoiceLoadPendingSet(false);
+}
+
 TEST(VoicePreload, TheReleaseWaitsForARunningJob) {
   PreloadWorld w;
   ASSERT_EQ(AdvVoicePreload(w.ctx, w.File("VO_A0001")), 0);
