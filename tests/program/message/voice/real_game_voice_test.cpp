@@ -19,16 +19,33 @@ TEST(VoiceInTheRealGame, AWaitedVoiceHoldsTheScriptForItsLength) {
     mov S[W0], W4
     mov W0, 2
     mov S[W0], W2
+    get_tick -> W5
+    mov W20, 0
+  @pace:
+    wait_yield
+    add W20, 1
+    mov W21, W20
+    lt W21, 18
+    jz @paced, W21
+    jmp @pace
+  @paced:
+    get_tick -> W6
+    sub W6, W5
+    mov W0, 3
+    mov S[W0], W6
     end
   )");
   game.Write("VO_T0001.wav", Wav(500, 0.3));
   ASSERT_EQ(game.Run({"KUV_TRACE=1"}), 0) << game.Output();
   const std::vector<int32_t> memory = game.SystemMemory();
   ASSERT_FALSE(memory.empty()) << game.Output();
-  // The frames the command held the script, at 60 per second.
-  const int frames = int(std::lround(memory[0] * 60.0 / 1000.0));
+  // The whole frames the command held the script: its time over the time of
+  // 18 frames the game ran just after (60 per second on an idle machine).
+  ASSERT_GT(memory[3], 0);
+  const int frames = int(memory[0] * 18 / memory[3]);
   RecordProperty("held_ms", memory[0]);
-  EXPECT_NEAR(frames, 18, 3) << memory[0] << " ms\n" << game.Output();
+  RecordProperty("ms_per_18_frames", memory[3]);
+  EXPECT_NEAR(frames, 18, 3) << memory[0] << " ms, 18 frames in " << memory[3] << " ms\n" << game.Output();
   EXPECT_EQ(memory[1], 0);
   EXPECT_EQ(memory[2], 0);
   for (const char* name : {"AdvVoiceRelease", "AdvBgvChannelsInit", "AdvVoiceWaitIs"})
