@@ -110,7 +110,7 @@ struct GraphicObject;
 // Sound: the 8 background-voice channels set to their start values, the
 // per-frame clean-up, the releases, the voice waits of auto advance, the
 // 352-byte block of the SoundState that the reset clears, and the voice load
-// of the voice worker (on the work thread; the sound handle, 0 on failure),
+// of the voice worker (on the work thread; 2 when prepared, 0 when not),
 // and the BGM type volume back to its full level when the duck switch is on.
 #define ADV_SOUND_HOOKS(HOOK)                                              \
   HOOK(bgvChannelsInit, void, (GameContext * ctx), "AdvBgvChannelsInit", 0) \

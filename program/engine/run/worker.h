@@ -35,7 +35,8 @@ class ThreadBaseWorker {
 };
 
 // Loads the voice that the context names (AdvVoiceRead of the message
-// window) for background play; the result is the sound handle, 0 on failure.
+// window) into the voice slots without starting it; the result is 2 when
+// something was prepared, 0 when nothing was.
 class VoiceLoadWorker : public ThreadBaseWorker {
  public:
   ~VoiceLoadWorker() override = default;

@@ -15,6 +15,7 @@
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/tips/tips_links.h"
+#include "program/message/voice/voice_module.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
 
@@ -60,6 +61,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   AdvSoundCommandsRegister(table);
   RegisterButtonCommands(table);
   RegisterSystemButtonCommands(table);
+  AdvVoiceCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -87,6 +89,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   // The children of buttons are the one follower table.
   hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
   hooks.graphic.followersClear = AdvButtonFollowersClear;
+  AdvVoiceHooksInstall(hooks);
 }
 
 void AdvMessageSnapshotBlocksRegister() {
@@ -96,4 +99,5 @@ void AdvMessageSnapshotBlocksRegister() {
                                            },
                                            AdvButtonCheck});
   AdvSoundSnapshotBlocksRegister();
+  AdvVoiceSnapshotBlocksRegister();
 }

@@ -27,17 +27,10 @@ bool PlaySkipping(GameContext* ctx) { return (AdvSkipIs(ctx) & 0x05) != 0; }
 // The load gain of a channel's extra volume (0 = none).
 float ExtraGain(const SeChannelExtra& e) { return (e.flags & 1) ? float(e.volume) / 100.0f : 0.0f; }
 
-void InputLockEndless(GameContext* ctx) {
-  ButtonSystemHeader h = AdvButtonHeaderGet(ctx);
-  h.lockStart = Kuv().KuvtimeGetTime();
-  h.lockLength = -1;
-  AdvButtonHeaderPut(ctx, h);
-}
+void InputLockEndless(GameContext* ctx) { AdvSoundInputLockEndless(ctx); }
 
 int WaitEnd(GameContext* ctx) {
-  ButtonSystemHeader h = AdvButtonHeaderGet(ctx);
-  h.lockLength = 0;
-  AdvButtonHeaderPut(ctx, h);
+  AdvSoundInputLockEnd(ctx);
   ctx->sound.seWaitChannel = 0;
   ctx->cursor.stop = 1;
   return 1;

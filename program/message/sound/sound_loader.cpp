@@ -13,6 +13,10 @@
 
 SoundHandle AdvSoundLoad(GameContext* ctx, const char* name, int type, float gain, const SoundLoopInfo* loop) {
   if (AdvFastForwardIs(ctx)) return type == 3 ? Kuv().KuvSoundLoadSetReserved(0, 3) : 0;
+  return AdvSoundFileLoad(name, type, gain, loop);
+}
+
+SoundHandle AdvSoundFileLoad(const char* name, int type, float gain, const SoundLoopInfo* loop) {
   SoundLoopRecord record{};
   if (loop)
     record = SoundLoopRecord{uint32_t(loop->use), uint32_t(loop->start), uint32_t(loop->loop), uint32_t(loop->end)};
@@ -84,4 +88,17 @@ void AdvSoundNameRestore(GameContext* ctx, uint32_t operand, char keep[32], char
     std::memcpy(name, keep, 32);
   else
     AdvGetFileName(ctx, name, operand, 1);
+}
+
+void AdvSoundInputLockEndless(GameContext* ctx) {
+  ButtonSystemHeader h = AdvButtonHeaderGet(ctx);
+  h.lockStart = Kuv().KuvtimeGetTime();
+  h.lockLength = -1;
+  AdvButtonHeaderPut(ctx, h);
+}
+
+void AdvSoundInputLockEnd(GameContext* ctx) {
+  ButtonSystemHeader h = AdvButtonHeaderGet(ctx);
+  h.lockLength = 0;
+  AdvButtonHeaderPut(ctx, h);
 }

@@ -18,6 +18,14 @@ constexpr int kSeKindType[kSeKindCount] = {5, 4, 6};
 // (type 3) gets a reserved silent channel, everything else 0. A failure
 // traces "sound load error [%s]" (window 0) for every type but voices (1).
 SoundHandle AdvSoundLoad(GameContext* ctx, const char* name, int type, float gain, const SoundLoopInfo* loop);
+// The same without the fast-forward test: reads no game state, so the work
+// thread may call it.
+SoundHandle AdvSoundFileLoad(const char* name, int type, float gain, const SoundLoopInfo* loop);
+
+// Button input locked with no end (a wait on a sound begins), and the lock
+// ended.
+void AdvSoundInputLockEndless(GameContext* ctx);
+void AdvSoundInputLockEnd(GameContext* ctx);
 
 // Pans in platform units: the screen's left edge -panAmplitude, its centre
 // 0, its right edge +panAmplitude; a position index 0..20 (10 the centre).

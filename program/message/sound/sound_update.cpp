@@ -8,7 +8,3 @@ void AdvSoundUpdate(GameContext* ctx) {
   AdvBgmUpdate(ctx);
   AdvVoiceUpdate(ctx);
 }
-
-// No command fills the voice slots or the background voices yet, so there
-// is nothing of theirs to tidy.
-void AdvVoiceUpdate(GameContext*) {}

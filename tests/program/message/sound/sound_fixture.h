@@ -23,7 +23,11 @@ struct SoundWorld {
   GameContext* ctx = &gs->ctx;
   scriptbuild::Image image;
 
-  SoundWorld() {
+  static constexpr const char* kFiles =
+      ".file AAAA\n.file BGM_A\n.file BGM_B\n.file SE_A\n.file SE_B\n.file SE_LOOP\n.file SE_\n.file NONE\n";
+
+  // files: the .file lines of File.dat (record 0 first); code: the script.
+  explicit SoundWorld(const std::string& files = kFiles, const std::string& code = "nop\nnop\nend\n") {
     kuv.ServeSound();
     kuv.ServeClock();
     kuv.ServeInput();
@@ -32,9 +36,7 @@ struct SoundWorld {
     AdvModulesInstall();
     AdvStartupSettings().screenWidth = 1280;
     // Record 0 is no sound's: a name operand of 0 means none.
-    image = BuildInto(folder.path(),
-                      ".file AAAA\n.file BGM_A\n.file BGM_B\n.file SE_A\n.file SE_B\n.file SE_LOOP\n"
-                      ".file SE_\n.file NONE\nnop\nnop\nend\n");
+    image = BuildInto(folder.path(), files + code);
     kuv.ServeFilesFrom(folder.path());
     EXPECT_EQ(AdvScriptLoad(ctx), 1);
     ctx->taggedList = kuv.table.KuvListCreate();
