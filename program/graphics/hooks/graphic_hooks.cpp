@@ -16,6 +16,7 @@ void RegisterGraphLoadCommands(CommandTable& table);
 void RegisterGraphTransformCommands(CommandTable& table);
 void RegisterGraphQueryCommands(CommandTable& table);
 void RegisterRunCommands(CommandTable& table);
+void RegisterGraphLayerCommands(CommandTable& table);
 
 namespace {
 
@@ -82,6 +83,7 @@ void AdvGraphicCommandsRegister(CommandTable& table) {
   RegisterGraphTransformCommands(table);
   RegisterGraphQueryCommands(table);
   RegisterRunCommands(table);
+  RegisterGraphLayerCommands(table);
 }
 
 void AdvGraphicHooksInstall(EngineHooks& hooks) {
