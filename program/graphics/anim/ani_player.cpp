@@ -435,7 +435,7 @@ int Interpret(AniPlayer* p) {
         float fd[3] = {float(w[1]), float(w[2]), float(w[3])};
         if (o) {
           for (int k = 0; k < 3; ++k) {
-            d[k] = Add(d[k], -Add(o->s.pos[k], o->s.keptPos[k]));
+            d[k] = int32_t(uint32_t(d[k]) - uint32_t(Add(o->s.pos[k], o->s.keptPos[k])));
             fd[k] = float(w[1 + k]) - (o->s.fpos[k] + o->s.keptFpos[k]);
           }
         }

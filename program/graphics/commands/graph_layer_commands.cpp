@@ -32,6 +32,10 @@ int Refuse(int32_t n) {
   CommandTraceTo(0, SJ("graph error : 範囲外の値を指定しています。no = %d").c_str(), n);
   return 0;
 }
+// Differences wrap as unsigned 32-bit values.
+int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t Plus(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
 bool IndexOk(int32_t index) { return index >= 0 && index <= 2; }
 bool SlotOk(int32_t slot) { return slot >= 0 && slot < kFaceSlotCount; }
 
@@ -104,9 +108,9 @@ int SpSetTransition(GameContext* ctx) {
   // The new image centred on the old one.
   const int32_t dx = (newRect.right - oldRect.right) >> 1;
   const int32_t dy = ((newRect.bottom - newRect.top) - (oldRect.bottom - oldRect.top)) >> 1;
-  o->s.pos[0] -= dx;
+  o->s.pos[0] = Sub(o->s.pos[0], dx);
   o->s.fpos[0] -= float(dx);
-  o->s.pos[1] -= dy;
+  o->s.pos[1] = Sub(o->s.pos[1], dy);
   o->s.fpos[1] -= float(dy);
   AdvGraphicApply(o);
   AdvGraphicSetInfo(o, &image.record, o->dwAnimeNo ? kInfoAll & ~kInfoAnime : kInfoAll);
@@ -221,12 +225,12 @@ int FaceSet(GameContext* ctx) {
   float fx = info.x, fy = info.y;
   if (face.x != kAnchorOwn && face.y != kAnchorOwn) {
     // The image hangs from the anchor by its bottom centre.
-    x = face.x - info.cellWidth / 2;
-    y = face.y - info.cellHeight;
+    x = Sub(face.x, info.cellWidth / 2);
+    y = Sub(face.y, info.cellHeight);
     fx = float(x);
     fy = float(y);
   }
-  AdvGraphicBasePos(o, x + dx, y + dy, 0, fx + float(dx), fy + float(dy), 0);
+  AdvGraphicBasePos(o, Plus(x, dx), Plus(y, dy), 0, fx + float(dx), fy + float(dy), 0);
   const GraphicInfo& rec = image.record;
   o->s.keptPos[0] = rec.x;
   o->s.keptPos[1] = rec.y;
@@ -333,7 +337,7 @@ int SpSetChild(GameContext* ctx) {
     GraphicSaved& s = c->s;
     for (int k = 0; k < 2; ++k) s.keptScale[k] = s.scale[k] * p->s.scale[k] - p->s.scale[k];
     for (int k = 0; k < 3; ++k) {
-      s.keptRot[k] = s.rot[k] - p->s.rot[k];
+      s.keptRot[k] = Sub(s.rot[k], p->s.rot[k]);
       s.keptFrot[k] = s.frot[k] - p->s.frot[k];
     }
     s.keptColour = ColourOffset{int16_t(s.colour[3] - 255), int16_t(s.colour[2] - 255), int16_t(s.colour[1] - 255),

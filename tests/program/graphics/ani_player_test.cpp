@@ -289,3 +289,22 @@ TEST_F(AniTest, HostileProgramsReturnFromEveryFrameWithBoundedMemory) {
     AdvAnimReleaseAll();
   }
 }
+
+TEST_F(AniTest, ALinkedChildKeepsItsColourAsOffsetsOthersFoldIntoTheirBytes) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked);
+    ctx->layers[1].childOps[0] = LayerChildOp{};
+    if (linked) {
+      ctx->layers[1].childOps[0].mode = kChildLinkBit;
+      ctx->layers[1].childOps[0].source = 3;
+    }
+    o->s.colour[3] = 255;
+    o->s.keptColour = ColourOffset{-10, 0, 0, 0};
+    Play("alpha -50 100\nkeep\nend\n");
+    Frame(100);
+    Frame(16);
+    EXPECT_EQ(o->dwAnimeNo, 0);
+    EXPECT_EQ(o->s.keptColour.a, linked ? -60 : 0);
+    EXPECT_EQ(o->s.colour[3], linked ? 255 : 205);
+  }
+}
