@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream f(g_folder + "/fuzz.ani", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
-  static GameStatePtr gs = NewGameState();
+  static auto* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
   GameContext* ctx = &gs->ctx;
   FakeKuv kuv;
   kuv.ServeLists();
