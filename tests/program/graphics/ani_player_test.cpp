@@ -308,3 +308,31 @@ TEST_F(AniTest, ALinkedChildKeepsItsColourAsOffsetsOthersFoldIntoTheirBytes) {
     EXPECT_EQ(o->s.colour[3], linked ? 255 : 205);
   }
 }
+
+TEST_F(AniTest, ATargetMoveGoesToItsPointAndAChildSlotUsedAgainReplacesItsChild) {
+  o->s.pos[0] = 30;
+  o->s.keptPos[0] = 20;
+  o->s.fpos[0] = 30.0f;
+  o->s.keptFpos[0] = 20.0f;
+  const int32_t slot = Play(R"(
+main:
+  child 0 1
+  child 0 1
+  moveto 4 100 -40 0 400
+  wait 400
+  keep
+  end
+kid:
+  wait 0xFFFFFFFF
+label 0 main
+label 1 kid
+start main
+)");
+  EXPECT_TRUE(AdvAnimChildLive(slot, 0));
+  Frame(400);
+  Frame(16);
+  EXPECT_EQ(AdvAnimState(slot), -1);
+  EXPECT_EQ(AdvGraphicPosX(o), 100);
+  EXPECT_EQ(AdvGraphicPosY(o), -40);
+  EXPECT_FLOAT_EQ(AdvGraphicFPosX(o), 100.0f);
+}
