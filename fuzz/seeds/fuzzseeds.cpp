@@ -31,6 +31,7 @@
 #include "program/main/config_file.h"
 #include "program/message/history/history_store.h"
 #include "tests/support/fake_kuv.h"
+#include "tools/aniwrite/aniwrite_writer.h"
 #include "tools/fontwrite/fontwriter.h"
 #include "tools/kuvpack/pacwriter.h"
 #include "tools/qimwrite/qimwriter.h"
@@ -480,9 +481,31 @@ void HistoryBlockSeeds(Seeds& seeds) {
   std::free(gs);
 }
 
+// .ani programs from the assembler: every opcode, children, a prologue, the
+// move-wait-jump loop and a program that jumps to itself.
+void AniSeeds(Seeds& s) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"loop", "top:\nmove 100 0 0 1000\nwait 1000\njump 0\nlabel 0 top\nstart top\n"},
+      {"every",
+       "go:\nprologue\ncell 1 0\nyield\nscale 50 200\nalpha -10 100\nrotate 1 2 3 300\noffset 1 2 3\n"
+       "waitrand 10 40\nrect 0 0 10 10\nmovein 5 5 0 100\nmoveout 5 5 0 100\nmoveto 4 10 20 0 100\n"
+       "movesine 3 3 0 50\nwalk 3 -4 16\ncircle 0 0 10 10 128 0 1 1 200\ncircleback 0 0 5 5 64 64 0 0 100\n"
+       "pause 30\nnop\nkeep\nend\nstart go\n"},
+      {"children",
+       "main:\nchild 0 1\nchild 7 1\nwait 100\njump 0\nkid:\nmove 1 0 0 50\nwait 0\njump 1\n"
+       "label 0 main\nlabel 1 kid\n"},
+      {"self", "top:\njump 0\nlabel 0 top\n"},
+  };
+  for (const auto& [name, source] : programs) {
+    std::string bytes, error;
+    if (!aniwrite::Build(source, &bytes, &error)) Die(std::string("ani seed ") + name + ": " + error);
+    s[std::string(name) + ".ani"] = bytes;
+  }
+}
+
 const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Makers() {
   static const std::map<std::string, std::function<void(Seeds&, const std::string&)>> makers = {
-      {"side_tables_fuzz", [](Seeds& s, const std::string&) { SideTables(s); }},
+      {"ani_fuzz", [](Seeds& s, const std::string&) { AniSeeds(s); }},
       {"vm_fuzz", [](Seeds& s, const std::string&) { Vm(s); }},
       {"system_dat_fuzz", [](Seeds& s, const std::string&) { SystemDat(s); }},
       {"access_dat_fuzz", [](Seeds& s, const std::string&) { AccessDat(s); }},

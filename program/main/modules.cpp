@@ -6,6 +6,7 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/action/action_engine.h"
+#include "program/graphics/anim/ani_player.h"
 #include "program/graphics/hooks/graphic_hooks.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/install/message_module.h"
@@ -76,6 +77,7 @@ void RegisterCommandGroups(CommandTable& table) {
 void InstallHooks(EngineHooks& hooks) {
   AdvGraphicHooksInstall(hooks);
   AdvActionHooksInstall(hooks);
+  AdvAnimHooksInstall(hooks);
   hooks.snapshot.capture = AdvSnapshotCapture;
   hooks.snapshot.restore = AdvSnapshotRestore;
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;

@@ -17,6 +17,7 @@ void RegisterGraphTransformCommands(CommandTable& table);
 void RegisterGraphQueryCommands(CommandTable& table);
 void RegisterRunCommands(CommandTable& table);
 void RegisterMovieCommands(CommandTable& table);
+void RegisterGraphLayerCommands(CommandTable& table);
 
 namespace {
 
@@ -84,6 +85,7 @@ void AdvGraphicCommandsRegister(CommandTable& table) {
   RegisterGraphQueryCommands(table);
   RegisterRunCommands(table);
   RegisterMovieCommands(table);
+  RegisterGraphLayerCommands(table);
 }
 
 void AdvGraphicHooksInstall(EngineHooks& hooks) {

@@ -18,8 +18,6 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
-    "anim.releaseAll",
-    "anim.update",
     "effect.release",
     "effect.update",
     "fx.reset",
@@ -133,3 +131,12 @@ TEST(Modules, TheGraphicsModuleMakesMovieSpritesThroughThePlatform) {
 }
 
 }  // namespace
+
+TEST(Modules, TheLayerTransitionFaceAnimationChildAndShakeCommandsAndThePlayerAreBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  for (uint32_t code : {0x03000Du, 0x030013u, 0x030014u, 0x030017u, 0x030021u, 0x030027u, 0x030031u, 0x030032u,
+                        0x030033u, 0x030034u, 0x030039u, 0x03005Cu})
+    EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+  EXPECT_EQ(AdvGraphicLater().animLoad("missing", nullptr), 0);
+}
