@@ -173,7 +173,8 @@ void AlphaRelease(uint32_t id, int stop) {
 }
 
 void AlphaFinish(const ActionSection& s) {
-  if (GraphicObject* o = AdvActionTarget(s.words[0])) o->velocity.colour.a = Add16(o->velocity.colour.a, int16_t(s.words[1]));
+  if (GraphicObject* o = AdvActionTarget(s.words[0]))
+    o->velocity.colour.a = Add16(o->velocity.colour.a, int16_t(s.words[1]));
 }
 
 // --- 17 ActionColor --------------------------------------------------------

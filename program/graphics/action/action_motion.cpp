@@ -45,7 +45,8 @@ struct VectorKind {
   static void UpdateFn(uint32_t id) {
     VectorState* v = AdvActionStateOf<VectorState>(id);
     if (!v) return;
-    if (GraphicObject* o = Live(v->object, SJ(kTrace).c_str())) VectorAt(*v, Update(*v), o->frame.actionPos, o->frame.actionFpos);
+    if (GraphicObject* o = Live(v->object, SJ(kTrace).c_str()))
+      VectorAt(*v, Update(*v), o->frame.actionPos, o->frame.actionFpos);
   }
   static void ReleaseFn(uint32_t id, int stop) {
     VectorState* v = AdvActionStateOf<VectorState>(id);
@@ -100,7 +101,8 @@ float RotateProgress(const RotateState& r) {
 void RotateUpdate(uint32_t id) {
   RotateState* r = AdvActionStateOf<RotateState>(id);
   if (!r) return;
-  GraphicObject* o = Live(r->v.object, r->eased ? SJ("ActionRotateExのレイヤーがない").c_str() : SJ("ActionRotateのレイヤーがない").c_str());
+  GraphicObject* o = Live(r->v.object, r->eased ? SJ("ActionRotateExのレイヤーがない").c_str()
+                                                : SJ("ActionRotateのレイヤーがない").c_str());
   if (o) VectorAt(r->v, RotateProgress(*r), o->frame.actionRot, o->frame.actionFrot);
 }
 
@@ -436,7 +438,8 @@ void MoveRectAt(const MoveRectState& m, int32_t* rect) {
 void MoveRectUpdate(uint32_t id) {
   MoveRectState* m = AdvActionStateOf<MoveRectState>(id);
   if (!m) return;
-  if (GraphicObject* o = Live(m->object, SJ("ActionMoveRectのレイヤーがない").c_str())) MoveRectAt(*m, o->frame.actionRect);
+  if (GraphicObject* o = Live(m->object, SJ("ActionMoveRectのレイヤーがない").c_str()))
+    MoveRectAt(*m, o->frame.actionRect);
 }
 
 void MoveRectFull(GraphicObject* o, const int32_t* d) {
@@ -510,7 +513,8 @@ void CircleAddTo(int32_t* pos, const int32_t* w, float p) {
 void CircleUpdate(uint32_t id) {
   CircleState* c = AdvActionStateOf<CircleState>(id);
   if (!c) return;
-  if (GraphicObject* o = Live(c->object, SJ("ActionCircleのレイヤーがない").c_str())) CircleAddTo(o->frame.stepPos, c->w, CircleProgress(*c));
+  if (GraphicObject* o = Live(c->object, SJ("ActionCircleのレイヤーがない").c_str()))
+    CircleAddTo(o->frame.stepPos, c->w, CircleProgress(*c));
 }
 
 void CircleRelease(uint32_t id, int stop) {
@@ -543,11 +547,13 @@ void action::FillMotionKinds(ActionKindTable& t) {
   Fill<Accele>(t, kActionAccele);
   SetKind(t, kActionRotate, Rotate4Create, RotateUpdate, RotateRelease, Rotate4Finish);
   SetKind(t, kActionRotateEx, Rotate14Create, RotateUpdate, RotateRelease, Rotate14Finish);
-  for (int k : {kActionScale, kActionScaleEx, kActionScaleXY}) SetKind(t, k, ScaleCreate, ScaleUpdate, ScaleRelease, ScaleFinish);
+  for (int k : {kActionScale, kActionScaleEx, kActionScaleXY})
+    SetKind(t, k, ScaleCreate, ScaleUpdate, ScaleRelease, ScaleFinish);
   SetKind(t, kActionEaseMove, EaseMoveCreate, EaseMoveUpdate, EaseMoveRelease, EaseMoveFinish);
   SetKind(t, kActionStraightDecele, StraightDeceleCreate, StraightDeceleUpdate, StraightDeceleRelease,
-       StraightDeceleFinish);
+          StraightDeceleFinish);
   SetKind(t, kActionMovepos, MoveposCreate, MoveposUpdate, MoveposRelease, MoveposFinish);
   SetKind(t, kActionMoveRect, MoveRectCreate, MoveRectUpdate, MoveRectRelease, MoveRectFinish);
-  for (int k : {kActionCircle, kActionCircleReturning}) SetKind(t, k, CircleCreate, CircleUpdate, CircleRelease, CircleFinish);
+  for (int k : {kActionCircle, kActionCircleReturning})
+    SetKind(t, k, CircleCreate, CircleUpdate, CircleRelease, CircleFinish);
 }

@@ -43,8 +43,14 @@ enum class Pass { kPrepare, kWipe, kEnd };
 void RunPass(const MaskState& m, Pass pass, float p) {
   Locked from(m.from->hSprite), mask(m.mask->hSprite), to(m.to->hSprite);
   if (!from.px || !mask.px || !to.px || from.pitch <= 0 || mask.pitch <= 0 || to.pitch <= 0) return;
-  MaskImages images{from.px, from.pitch, mask.px, mask.pitch, to.px, to.pitch,
-                    std::min({from.pitch, mask.pitch, to.pitch}), std::min({from.rows, mask.rows, to.rows})};
+  MaskImages images{from.px,
+                    from.pitch,
+                    mask.px,
+                    mask.pitch,
+                    to.px,
+                    to.pitch,
+                    std::min({from.pitch, mask.pitch, to.pitch}),
+                    std::min({from.rows, mask.rows, to.rows})};
   if (images.rows <= 0) return;
   // Preparing a reveal and ending a hide both leave the colours at alpha 0.
   if (pass != Pass::kWipe) {

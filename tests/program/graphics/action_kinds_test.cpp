@@ -492,8 +492,8 @@ TEST(MaskWipe, AlphaFollowsTheMaskBlueBehindASoftEdge) {
     uint8_t blue;
     uint32_t alpha;
   };
-  const Row rows[] = {{0.0f, 255, 247}, {0.0f, 225, 7},  {0.0f, 224, 0}, {0.5f, 200, 255}, {0.5f, 100, 23},
-                      {0.5f, 97, 0},    {1.0f, 1, 255},  {1.0f, 0, 0}};
+  const Row rows[] = {{0.0f, 255, 247}, {0.0f, 225, 7}, {0.0f, 224, 0}, {0.5f, 200, 255},
+                      {0.5f, 100, 23},  {0.5f, 97, 0},  {1.0f, 1, 255}, {1.0f, 0, 0}};
   for (const Row& r : rows) {
     EXPECT_EQ(WipeAlpha(true, r.blue, r.p), r.alpha) << r.p << " " << int(r.blue);
     EXPECT_EQ(WipeAlpha(false, r.blue, r.p), 255 - r.alpha) << "the hide is the complement";
@@ -562,9 +562,9 @@ TEST_F(MaskTest, ImagesOfThreeSizesStayInsideEachImage) {
   EXPECT_EQ(kuv.TraceTexts(0)[0], "action_set_mask size error w=[3]!=[7] h=[6]!=[4]");
   Frame(500);
   Frame(600);
-  EXPECT_EQ(Pixels(to)[0], 0x00112233u);          // inside all three
-  EXPECT_EQ(Pixels(to)[3], 0xFFFFFFFFu);          // beyond the mask's width
-  EXPECT_EQ(Pixels(to)[3 * 7], 0xFFFFFFFFu);      // below the from image
+  EXPECT_EQ(Pixels(to)[0], 0x00112233u);      // inside all three
+  EXPECT_EQ(Pixels(to)[3], 0xFFFFFFFFu);      // beyond the mask's width
+  EXPECT_EQ(Pixels(to)[3 * 7], 0xFFFFFFFFu);  // below the from image
   EXPECT_EQ(Pixels(mask)[0], 0xFF0000FFu);
 }
 
