@@ -32,6 +32,8 @@ TEST(MaskWipeOnAScreen, AStoppedRevealShowsTheHighBlueBandsOnly) {
     action_run 0, 5000
     wait 1000, 0
     action_clear 0
+    wait 500, 0
+    set_action_stop 0, 0
     wait 1500, 0
     end
   )");
@@ -46,8 +48,10 @@ TEST(MaskWipeOnAScreen, AStoppedRevealShowsTheHighBlueBandsOnly) {
   ASSERT_TRUE(fontwrite::WritePngBgra(game.File("mask.png"), mask.data(), 64, 32, true, &error)) << error;
   ASSERT_TRUE(fontwrite::WritePngBgra(game.File("to.png"), to.data(), 64, 32, true, &error)) << error;
   const pid_t pid = game.Start({"KUV_TRACE=1", "DISPLAY=" + server.DisplayName(), "SDL_VIDEODRIVER=x11"}, "/DIB");
-  ASSERT_TRUE(game.WaitForOutput("action_uninit", 15000)) << game.Output();
-  host::SleepMs(500);
+  // Frames have been shown for half a second of the game's time since the
+  // stop when the stop flag is cleared again.
+  ASSERT_TRUE(game.WaitForOutput("set_action_stop 0 0", 15000)) << game.Output();
+  host::SleepMs(200);
   std::vector<uint32_t> shot;
   ASSERT_TRUE(CaptureRoot(server.DisplayName(), kLeft, kTop, 1280, 720, shot));
   EXPECT_EQ(GameFolder::Wait(pid), 0) << game.Output();
