@@ -5,32 +5,27 @@
 
 #include "host/sjis.h"
 #include "program/engine/run/engine_hooks.h"
+#include "program/graphics/action/action_kind_parts.h"
 #include "program/graphics/action/action_state.h"
 #include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
 #include "program/kuvapi/kuv_api.h"
 
-namespace {
+namespace action {
 
-// Truncation toward zero, held to the int range.
-int32_t Trunc(float v) {
+int32_t Trunc(double v) {
   if (v != v) return 0;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  if (v >= 2147483648.0) return INT32_MAX;
   return int32_t(v);
 }
+int32_t Trunc(float v) { return Trunc(double(v)); }
 
-int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-
-// A straight move: integer deltas, their floats, rounding offsets of +-0.5.
-struct VectorState {
-  GraphicObject* object;
-  int32_t d[3];
-  float fd[3];
-  float h[3];
-  uint32_t time;
-  uint32_t start;
-};
+uint32_t TruncUnsigned(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967296.0f) return UINT32_MAX;
+  return uint32_t(v);
+}
 
 void VectorSet(VectorState& v, const int32_t* words, uint32_t time) {
   for (int k = 0; k < 3; ++k) {
@@ -42,7 +37,6 @@ void VectorSet(VectorState& v, const int32_t* words, uint32_t time) {
   v.start = Kuv().KuvtimeGetTime();
 }
 
-// The rounded change at progress p.
 void VectorAt(const VectorState& v, float p, int32_t* pos, float* fpos) {
   for (int k = 0; k < 3; ++k) {
     pos[k] = Add(pos[k], Trunc((float(v.d[k]) + v.h[k]) * p));
@@ -56,6 +50,20 @@ void VectorFull(GraphicObject* o, const int32_t* d) {
     o->velocity.fpos[k] += float(d[k]);
   }
 }
+
+uint32_t Elapsed(uint32_t start) { return Kuv().KuvtimeGetTime() - start; }
+
+uint32_t Clamped(uint32_t start, uint32_t time, bool plusOne) {
+  const uint32_t e = Elapsed(start);
+  if (plusOne && e >= time) return time;
+  return std::min(plusOne ? e + 1 : e, time);
+}
+
+}  // namespace action
+
+namespace {
+
+using namespace action;
 
 // 0 ActionStraight: a linear move by words 1-3.
 uint32_t StraightCreate(const ActionSection& s) {
@@ -89,47 +97,6 @@ void StraightFinish(const ActionSection& s) {
   if (GraphicObject* o = AdvActionTarget(s.words[0])) VectorFull(o, &s.words[1]);
 }
 
-// 2 ActionAlpha: the alpha offset by word 1 (signed 16-bit), linearly.
-struct AlphaState {
-  GraphicObject* object;
-  int16_t delta;
-  uint32_t start;
-  uint32_t time;
-};
-
-int16_t AddAlpha(int16_t a, int32_t b) { return int16_t(uint16_t(uint32_t(a) + uint32_t(b))); }
-
-uint32_t AlphaCreate(const ActionSection& s) {
-  const uint32_t id = AdvActionStateNew(sizeof(AlphaState));
-  if (AlphaState* a = AdvActionStateOf<AlphaState>(id)) {
-    a->object = AdvActionTarget(s.words[0]);
-    a->delta = int16_t(s.words[1]);
-    a->start = Kuv().KuvtimeGetTime();
-    a->time = uint32_t(s.words[kSectionTime]);
-  }
-  return id;
-}
-
-void AlphaUpdate(uint32_t id) {
-  AlphaState* a = AdvActionStateOf<AlphaState>(id);
-  if (!a || !a->object || !a->object->hSprite) return;
-  ColourOffset& c = a->object->frame.actionColour;
-  c.a = AddAlpha(c.a, Trunc(float(a->delta) * AdvActionLinearProgress(a->start, a->time)));
-}
-
-void AlphaRelease(uint32_t id, int stop) {
-  AlphaState* a = AdvActionStateOf<AlphaState>(id);
-  if (a && a->object) {
-    ColourOffset& c = a->object->velocity.colour;
-    c.a = AddAlpha(c.a, stop ? Trunc(float(a->delta) * AdvActionLinearProgress(a->start, a->time)) : a->delta);
-  }
-  AdvActionStateFree(id);
-}
-
-void AlphaFinish(const ActionSection& s) {
-  if (GraphicObject* o = AdvActionTarget(s.words[0])) o->velocity.colour.a = AddAlpha(o->velocity.colour.a, int16_t(s.words[1]));
-}
-
 // 22 ActionShow and 23 ActionHide: the sprite of the layer in word 0 shown
 // or hidden once; a layer without an object keeps the section waiting.
 uint32_t ViewCreate(const ActionSection& s, int flag) {
@@ -154,12 +121,11 @@ ActionKindTable MakeTable() {
   t.update[kActionStraight] = StraightUpdate;
   t.release[kActionStraight] = StraightRelease;
   t.finish[kActionStraight] = StraightFinish;
-  t.create[kActionAlpha] = AlphaCreate;
-  t.update[kActionAlpha] = AlphaUpdate;
-  t.release[kActionAlpha] = AlphaRelease;
-  t.finish[kActionAlpha] = AlphaFinish;
   t.create[kActionShow] = ShowCreate;
   t.create[kActionHide] = HideCreate;
+  FillMotionKinds(t);
+  FillEffectKinds(t);
+  FillWipeKinds(t);
   return t;
 }
 

@@ -181,5 +181,10 @@ struct SoundState {
   SeChannelExtra seChannelExtra[kSeChannelCount];
   uint8_t unused[432];
 };
+// SE channel n of the state, null outside 0-15.
+inline SeChannel* AdvSeChannelAt(SoundState& s, int32_t n) {
+  return n >= 0 && n < kSeChannelCount ? &s.seChannels[n] : nullptr;
+}
+
 static_assert(sizeof(SoundState) == kSoundStateBytes && offsetof(SoundState, seChannelExtra) == 6544);
 static_assert(offsetof(SoundState, bgmChannels) == 1036 && offsetof(SoundState, masterVolume) == 3064);
