@@ -12,7 +12,8 @@ namespace kuv::dialog {
 namespace {
 constexpr float kFontPixels = 14.0f;
 constexpr float kFieldPixels = 32.0f;
-ImFont* g_field = nullptr;
+// The field's faces: gothic, and mincho for font type 1.
+ImFont* g_field[2] = {nullptr, nullptr};
 }  // namespace
 
 ImFontAtlas* SharedAtlas() {
@@ -27,7 +28,14 @@ ImFontAtlas* SharedAtlas() {
     if (found) {
       config.FontNo = index;
       found = a->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, a->GetGlyphRangesJapanese()) != nullptr;
-      if (found) g_field = a->AddFontFromFileTTF(file.c_str(), kFieldPixels, &config, a->GetGlyphRangesJapanese());
+      if (found) g_field[0] = a->AddFontFromFileTTF(file.c_str(), kFieldPixels, &config, a->GetGlyphRangesJapanese());
+      std::string mincho;
+      int minchoIndex = 0;
+      if (found && font::SystemFaceFile(1, &mincho, &minchoIndex)) {
+        ImFontConfig m;
+        m.FontNo = minchoIndex;
+        g_field[1] = a->AddFontFromFileTTF(mincho.c_str(), kFieldPixels, &m, a->GetGlyphRangesJapanese());
+      }
     }
     if (!found) a->AddFontDefault();
     a->Build();
@@ -41,11 +49,12 @@ ImFontAtlas* SharedAtlas() {
   return atlas;
 }
 
-ImFont* FieldFont() {
+ImFont* FieldFont(int type) {
   SharedAtlas();
-  return g_field ? g_field : SharedAtlas()->Fonts[0];
+  if (type == 1 && g_field[1]) return g_field[1];
+  return g_field[0] ? g_field[0] : SharedAtlas()->Fonts[0];
 }
 
-float FieldFontPixels() { return FieldFont()->FontSize; }
+float FieldFontPixels() { return FieldFont(0)->FontSize; }
 
 }  // namespace kuv::dialog

@@ -9,8 +9,9 @@ struct ImFont;
 namespace kuv::dialog {
 
 ImFontAtlas* SharedAtlas();
-// The large face and its pixel height (the field scales it to its own).
-ImFont* FieldFont();
+// The large face (mincho for font type 1, else gothic) and its pixel height
+// (the field scales it to its own).
+ImFont* FieldFont(int type);
 float FieldFontPixels();
 
 }  // namespace kuv::dialog

@@ -12,6 +12,7 @@
 #include "kuv/core/window/window.h"
 #include "kuv/dialog/fonts.h"
 #include "kuv/dialog/overlay.h"
+#include "kuv/include/kuv.h"
 
 namespace kuv::dialog::name_field {
 
@@ -54,7 +55,7 @@ int Filter(ImGuiInputTextCallbackData* data) {
 void Draw() {
   Field& f = g_field;
   const KuvNameField& s = f.spec;
-  ImFont* font = FieldFont();
+  ImFont* font = FieldFont(KuvFontGetType());
   const float height = float(std::max(1, s.fontHeight));
   const float scale = height / FieldFontPixels();
   const float padY = std::max(0.0f, (float(s.height) - height) / 2);

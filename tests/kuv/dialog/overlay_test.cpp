@@ -14,6 +14,7 @@
 #include "kuv/core/window/sdl_display.h"
 #include "kuv/core/window/window.h"
 #include "kuv/dialog/file_chooser.h"
+#include "kuv/dialog/fonts.h"
 #include "kuv/dialog/name_field.h"
 #include "kuv/dialog/name_line.h"
 #include "kuv/dialog/overlay.h"
@@ -291,6 +292,20 @@ TEST_F(ModalDialogTest, WithNoDisplayTheDialogsSayTheyCannotShowOne) {
   KuvFileChooser chooser{};
   EXPECT_EQ(KuvDialogNameLine(&record), -1);
   EXPECT_EQ(KuvDialogFileChoose(&chooser), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The field's face follows the text layer's font type: mincho for type 1,
+// gothic otherwise (both Japanese faces are installed with the project).
+TEST(DialogFonts, TheNameFieldTakesTheMinchoFaceForFontTypeOne) {
+  ImFont* gothic = kuv::dialog::FieldFont(0);
+  ASSERT_NE(gothic, nullptr);
+  EXPECT_NE(kuv::dialog::FieldFont(1), gothic);
+  EXPECT_EQ(kuv::dialog::FieldFont(2), gothic);
+  EXPECT_FLOAT_EQ(kuv::dialog::FieldFont(1)->FontSize, kuv::dialog::FieldFontPixels());
 }
 
 }  // namespace
