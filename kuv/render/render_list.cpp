@@ -182,12 +182,11 @@ int RenderFrame() {
   g_remembered.store(list);
   int drawn = 0;
   if (DeviceBeginFrame()) {
-    // The GPU device walks the nodes inside the global node lock.
-    const RenderDeviceOps* ops = CurrentDeviceOps();
-    const bool nodeLocked = ops && ops->targetBegin;
-    if (nodeLocked) RenderNodeLock().Enter();
+    // The nodes are walked inside the global node lock, which every link,
+    // unlink and move of a node takes, whatever thread makes it.
+    RenderNodeLock().Enter();
     DrawNodes(*list);
-    if (nodeLocked) RenderNodeLock().Leave();
+    RenderNodeLock().Leave();
     TransitionFrameStep();
     DeviceEndFrame();
     drawn = 1;
@@ -262,9 +261,14 @@ extern "C" RenderNode* KuvRenderInsert(KuvHandle handle, void* object, RenderFun
   }
   RenderNode* node = kuv::NewNode(object, draw, priority);
   if (!node) return nullptr;
+  // Sprites are made on the work thread too: the link is made inside the
+  // node lock that the frame walks the list in.
+  host::RecursiveLock& lock = kuv::RenderNodeLock();
+  lock.Enter();
   RenderNode* where = &list->head;
   while (where->next && where->next->priority >= priority) where = where->next;
   kuv::LinkAfter(where, node);
+  lock.Leave();
   return node;
 }
 
@@ -277,9 +281,12 @@ extern "C" RenderNode* KuvRenderInsertNext(KuvHandle handle, void* object, Rende
   }
   RenderNode* node = kuv::NewNode(object, draw, priority);
   if (!node) return nullptr;
+  host::RecursiveLock& lock = kuv::RenderNodeLock();
+  lock.Enter();
   RenderNode* where = &list->head;
   while (where->next && where->next->object != before) where = where->next;
   kuv::LinkAfter(where, node);
+  lock.Leave();
   return node;
 }
 
