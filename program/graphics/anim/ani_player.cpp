@@ -775,4 +775,21 @@ void AdvAnimHooksInstall(EngineHooks& hooks) {
   later.animLoad = AdvAnimLoad;
   later.animStart = [](int32_t slot) { AdvAnimPlayerStart(slot); };
   later.animUnload = AdvAnimUnload;
+  // For the buttons' players: in use, the state as the status word (0 when
+  // none), the keep flag, the release.
+  later.animInUse = [](int32_t slot) {
+    const AniPlayer* p = AdvAnimSlot(slot);
+    return p && p->inUse ? 1 : 0;
+  };
+  later.animStatus = [](int32_t slot) {
+    const AniPlayer* p = AdvAnimSlot(slot);
+    return p && p->inUse ? p->state : 0;
+  };
+  later.animKeepSet = [](int32_t slot, int32_t keep) {
+    if (AniPlayer* p = AdvAnimSlot(slot)) p->keep = keep;
+  };
+  later.animRelease = [](int32_t slot) {
+    AniPlayer* p = AdvAnimSlot(slot);
+    if (p && p->inUse) AdvAnimRelease(p);
+  };
 }

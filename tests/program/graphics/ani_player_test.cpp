@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "host/sjis.h"
+#include "program/engine/run/engine_hooks.h"
+#include "program/graphics/later/later_entries.h"
 #include "tests/program/graphics/ani_fixture.h"
 
 namespace {
@@ -336,3 +338,27 @@ start main
   EXPECT_EQ(AdvGraphicPosY(o), -40);
   EXPECT_FLOAT_EQ(AdvGraphicFPosX(o), 100.0f);
 }
+
+namespace {
+
+// What the button commands ask of a player through the later entries.
+TEST_F(AniTest, TheButtonEntriesSeeAPlayersUseAndStateAndReleaseIt) {
+  AdvAnimHooksInstall(AdvEngineHooks());
+  GraphicLaterEntries& later = AdvGraphicLater();
+  ASSERT_EQ(Load("move 40 0 0 500\nwait 5000\nend\n"), 1);
+  const int32_t slot = o->dwAnimeNo;
+  EXPECT_EQ(later.animInUse(slot), 1);
+  EXPECT_EQ(later.animStatus(slot), kAniLoaded);
+  EXPECT_EQ(later.animInUse(0), 0);
+  EXPECT_EQ(later.animStatus(200), 0);
+  AdvAnimPlayerStart(slot);
+  Frame(250);
+  later.animKeepSet(slot, 1);
+  later.animRelease(slot);
+  EXPECT_EQ(later.animInUse(slot), 0);
+  EXPECT_EQ(later.animStatus(slot), 0);
+  EXPECT_EQ(o->dwAnimeNo, 0);
+  EXPECT_EQ(X(), 0) << "keep flag 1: what the program did is dropped";
+}
+
+}  // namespace
