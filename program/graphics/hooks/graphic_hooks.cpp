@@ -16,6 +16,8 @@ void RegisterGraphLoadCommands(CommandTable& table);
 void RegisterGraphTransformCommands(CommandTable& table);
 void RegisterGraphQueryCommands(CommandTable& table);
 void RegisterRunCommands(CommandTable& table);
+void RegisterGraphPixelCommands(CommandTable& table);
+void RegisterGraphMemoryCommands(CommandTable& table);
 
 namespace {
 
@@ -82,6 +84,8 @@ void AdvGraphicCommandsRegister(CommandTable& table) {
   RegisterGraphTransformCommands(table);
   RegisterGraphQueryCommands(table);
   RegisterRunCommands(table);
+  RegisterGraphPixelCommands(table);
+  RegisterGraphMemoryCommands(table);
 }
 
 void AdvGraphicHooksInstall(EngineHooks& hooks) {
