@@ -89,19 +89,17 @@ void AdvUpdateArgb(uint32_t* pixels, int pitch, int width, int height, int x, in
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t(x) + w, std::min(width, pitch));
   const int64_t y1 = std::min<int64_t>(int64_t(y) + h, height);
-  // A factor byte of 0xFF keeps its channel as it is.
-  uint32_t f[4];
-  for (int c = 0; c < 4; ++c) f[c] = ((factors >> (8 * c)) & 0xFFu) * 257u;
+  // One product table per channel; a factor byte of 0xFF keeps its channel.
+  uint32_t table[4][256];
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t f = ((factors >> (8 * c)) & 0xFFu) * 257u;
+    for (uint32_t v = 0; v < 256; ++v) table[c][v] = (f == 0xFFu * 257u ? v : (v * f) >> 16) << (8 * c);
+  }
   for (int64_t row = y0; row < y1; ++row) {
     uint32_t* q = pixels + row * pitch;
     for (int64_t col = x0; col < x1; ++col) {
       const uint32_t v = q[col];
-      uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) {
-        const uint32_t channel = (v >> (8 * c)) & 0xFFu;
-        out |= (f[c] == 0xFFu * 257u ? channel : (channel * f[c]) >> 16) << (8 * c);
-      }
-      q[col] = out;
+      q[col] = table[0][v & 0xFFu] | table[1][(v >> 8) & 0xFFu] | table[2][(v >> 16) & 0xFFu] | table[3][v >> 24];
     }
   }
 }
