@@ -279,3 +279,43 @@ TEST(PixelCommands, CompositorTransfersEqualBlendTransferOnCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PixelCommands, RenderListRecordsItsSlotsAndDrawsIntoTheLayer) {
+  PixelScript s(R"(
+    sp_render_list_clear 20
+    sp_render_list_add 20, 21, 0
+    sp_render_list_add 20, 21, 8
+    sp_render_list_draw 20, 1
+    end
+  )");
+  static std::vector<std::string> got;
+  got.clear();
+  s.kuv.table.KuvTargetRenderListClear = [] { got.push_back("KuvTargetRenderListClear"); };
+  s.kuv.table.KuvTargetRenderListAdd = [](KuvHandle) { got.push_back("KuvTargetRenderListAdd"); };
+  s.kuv.table.KuvTargetRenderListDraw = [] {
+    got.push_back("KuvTargetRenderListDraw");
+    return 1;
+  };
+  s.kuv.table.KuvSpriteRenderCopy = [](KuvHandle) {
+    got.push_back("KuvSpriteRenderCopy");
+    return 1;
+  };
+  s.Give(20, 4, 4, 0);
+  s.Give(21, 4, 4, 0);
+  s.ctx->layers[20].childOps[5].mode = 2;
+  s.Step();
+  const LayerChildOp* ops = s.ctx->layers[20].childOps;
+  EXPECT_EQ(ops[0].mode, kChildListAdd);
+  EXPECT_EQ(ops[0].source, 21);
+  EXPECT_EQ(ops[1].mode, kChildListDraw);
+  EXPECT_EQ(ops[1].source, 20);
+  EXPECT_EQ(ops[5].mode, 0u) << "the clear empties every slot";
+  EXPECT_TRUE(s.Traced(0, "no = 8"));
+  const std::vector<std::string> want = {"KuvTargetRenderListClear", "KuvTargetRenderListAdd",
+                                         "KuvTargetRenderListDraw", "KuvSpriteRenderCopy"};
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
