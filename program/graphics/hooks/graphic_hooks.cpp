@@ -18,6 +18,8 @@ void RegisterGraphQueryCommands(CommandTable& table);
 void RegisterRunCommands(CommandTable& table);
 void RegisterMovieCommands(CommandTable& table);
 void RegisterGraphLayerCommands(CommandTable& table);
+void RegisterGraphPixelCommands(CommandTable& table);
+void RegisterGraphMemoryCommands(CommandTable& table);
 
 namespace {
 
@@ -86,6 +88,8 @@ void AdvGraphicCommandsRegister(CommandTable& table) {
   RegisterRunCommands(table);
   RegisterMovieCommands(table);
   RegisterGraphLayerCommands(table);
+  RegisterGraphPixelCommands(table);
+  RegisterGraphMemoryCommands(table);
 }
 
 void AdvGraphicHooksInstall(EngineHooks& hooks) {
