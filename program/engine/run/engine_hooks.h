@@ -120,7 +120,8 @@ struct GraphicObject;
   HOOK(voiceWaitIs, int, (GameContext * ctx), "AdvVoiceWaitIs", 0)         \
   HOOK(bgvPlayingIs, int, (GameContext * ctx), "AdvBgvIsPlaying", 0)       \
   HOOK(resetBlockClear, void, (GameContext * ctx), "AdvSoundResetBlockClear", 0) \
-  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)
+  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)                  \
+  HOOK(voiceCallEnd, void, (GameContext * ctx), "AdvVoiceCallEnd", 0)
 
 // Choices. spritesRelease: when the first choice shows a background or a
 // caption sprite, releases every choice's sprites on the active render list

@@ -17,11 +17,13 @@
 #include "program/message/tips/tips_links.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
+#include "program/message/window/text_window_life.h"
 
 void RegisterTextTipsCommands(CommandTable& table);
 void RegisterTextLayoutCommands(CommandTable& table);
 void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
+void RegisterTextWindowCommands(CommandTable& table);
 
 namespace {
 
@@ -60,6 +62,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   AdvSoundCommandsRegister(table);
   RegisterButtonCommands(table);
   RegisterSystemButtonCommands(table);
+  RegisterTextWindowCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -76,6 +79,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.faceVisible = [](GameContext* ctx) { return AdvTextVisibleIs(ctx) ? 1 : 0; };
   hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
   hooks.text.draw = LayerTextDraw;
+  hooks.text.release = AdvTextRelease;
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
