@@ -17,6 +17,7 @@
 #include "program/message/tips/tips_links.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
+#include "program/message/window/text_save.h"
 #include "program/message/window/text_window_life.h"
 
 void RegisterTextTipsCommands(CommandTable& table);
@@ -100,4 +101,5 @@ void AdvMessageSnapshotBlocksRegister() {
                                            },
                                            AdvButtonCheck});
   AdvSoundSnapshotBlocksRegister();
+  AdvSnapshotBlockRegister(kBlockText, {AdvTextSave, AdvTextLoad, AdvTextCheck});
 }

@@ -317,10 +317,12 @@ void AdvTextNovelAppend(GameContext* ctx) {
     ScreenSize(&size[0], &size[1]);
     const TextColourPair colours = s.readColourSwitch ? TextColourPair{s.readTextColour, s.readEdgeColour}
                                                       : TextColourPair{w.textColour, w.edgeColour};
+    kuv.KuvFontSetColor(int(colours.text), int(colours.edge));
     int32_t penX = 0, penY = 0;
     AdvTextDraw(ctx, novel->hSprite, w.novelText, &penX, &penY, w.width, size[1], w.fontSize, w.rubySize, colours,
                 nullptr);
     y = w.novelY + penY;
+    kuv.KuvFontSetColor(int(w.textColour), int(w.edgeColour));
   }
   const int32_t ruby = w.rubySize ? w.rubySize + AdvRubyGapAdjust(s) : 0;
   const int32_t line = w.fontSize + ruby + s.lineInterval + extra;
