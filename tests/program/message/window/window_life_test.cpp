@@ -9,6 +9,7 @@
 
 #include "program/engine/run/engine_hooks.h"
 #include "program/message/button/buttons.h"
+#include "program/graphics/object/graphic_object.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
 #include "program/message/window/text_window_life.h"
@@ -167,6 +168,82 @@ TEST(WindowCommands, TheWindowCommandsRunAndEachChecksTheWindow) {
   EXPECT_EQ(AdvTextSettings().spritePriority, 4000);
   AdvTextRelease(t.ctx);
   AdvTextSettingsReset(true);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_buttonEvents;
+
+// The window's group 2 with a name button (1) and three voice buttons (2, 4, 5).
+class WindowButtonsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    g_buttonEvents.clear();
+    kuv.table.KuvButtonCtrl = [](KuvHandle, KuvHandle s, int state) {
+      g_buttonEvents.push_back("ctrl " + std::to_string(s) + " " + std::to_string(state));
+      return 1;
+    };
+    kuv.table.KuvButtonSetPos = [](KuvHandle, KuvHandle s, int row) {
+      g_buttonEvents.push_back("row " + std::to_string(s) + " " + std::to_string(row));
+      return 1;
+    };
+    kuv.table.KuvButtonReset = [](KuvHandle, KuvHandle s) {
+      g_buttonEvents.push_back("reset " + std::to_string(s));
+      return 1;
+    };
+    ButtonGroup& g = ctx->buttons.groups[2];
+    g.used = 1;
+    for (int& s : g.styles) s = -1;
+    g.styles[3] = 1;
+    g.styles[2] = 2;
+    g.styles[4] = 4;
+    g.styles[5] = 5;
+    for (int i : {1, 2, 4, 5}) {
+      GraphicObject* o = AdvGraphicAlloc(kSectionGrouped, 2 * kButtonObjects + i);
+      o->hSprite = KuvHandle(100 + i);
+      kuv.sprites[o->hSprite].width = 8;
+      g.records[i].object = uint32_t(AdvGraphicButtonId(2, i));
+    }
+    AdvTextButtonGroupSet(ctx, 2);
+  }
+};
+
+TEST_F(WindowButtonsTest, TheStyleWordsAndTheWindowButtonStyleDecideEachButton) {
+  struct Case {
+    int32_t style;
+    bool voiced, voiceBit, named;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      // Style 0, named and voiced: the first and second voice buttons by the voice bit.
+      {0, true, true, true, {"ctrl 102 1", "row 102 0", "ctrl 104 1", "row 104 0"}},
+      // Style 0, no name: the voice buttons are hidden, nothing else.
+      {0, true, true, false, {}},
+      // Style 1: the name button's state by the voice, then the voice buttons (no third).
+      {1, true, false, true, {"ctrl 101 1", "row 101 0", "ctrl 102 0", "row 102 3", "ctrl 104 0", "row 104 3"}},
+      // Style 2 without a voice: the third, first and second voice buttons disabled.
+      {2, false, false, true, {"ctrl 101 0", "row 101 0", "reset 105", "row 105 3", "reset 102", "row 102 3",
+                               "reset 104", "row 104 3"}},
+  };
+  TextWindow& w = ctx->textWindow;
+  for (const Case& c : cases) {
+    g_buttonEvents.clear();
+    ctx->vars.systemMemory[kWindowButtonStyleWord] = c.style;
+    AdvTextVoiceSet(ctx, c.voiced ? "v01" : "");
+    AdvTextNameSet(ctx, c.named ? "Ann" : "");
+    w.pageFlags = (c.named ? 0x1u : 0u) | (c.voiceBit ? 0x2u : 0u);
+    AdvTextWindowButtons(ctx);
+    EXPECT_EQ(g_buttonEvents, c.events) << c.style << c.voiced << c.named;
+    const bool nameVisible = kuv.SpriteOf(101)->ops.back() == "ViewCtrl 1";
+    EXPECT_EQ(nameVisible, c.named);
+  }
+  // Novel mode hides the name button.
+  w.novelMode = 1;
+  AdvTextWindowButtons(ctx);
+  EXPECT_EQ(kuv.SpriteOf(101)->ops.back(), "ViewCtrl 0");
 }
 
 }  // namespace
