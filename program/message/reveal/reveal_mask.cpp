@@ -174,19 +174,25 @@ int AdvRevealMaskApply(KuvHandle sprite, TextRevealMask* mask, int32_t position)
   const uint8_t* alpha = AdvMaskBufferData(mask->alphaBuffer);
   const uint32_t* times = TimesOf(*mask);
   const bool fade = AdvTextSettings().revealFade != 0;
-  const int64_t p = position;
-  const int64_t lead = std::max<int64_t>(0, p - kFadeUnits);
+  if (position <= 0) {
+    Kuv().KuvSpriteUnlock(sprite);
+    return 1;
+  }
+  // Times are unsigned and the position positive here, so 32-bit compares do.
+  const uint32_t p = uint32_t(position);
+  const uint32_t lead = p > uint32_t(kFadeUnits) ? p - uint32_t(kFadeUnits) : 0;
   for (int32_t y = 0; y < l.height; ++y) {
     uint32_t* row = l.pixels + size_t(y) * size_t(l.pitch);
-    const size_t at = size_t(y) * size_t(mask->width);
+    const uint8_t* a = alpha + size_t(y) * size_t(mask->width);
+    const uint32_t* t = times + size_t(y) * size_t(mask->width);
     for (int32_t x = 0; x < l.width; ++x) {
-      const int64_t t = times[at + size_t(x)];
-      if (t >= p) continue;
-      const uint32_t a = alpha[at + size_t(x)];
-      uint32_t out = a;
-      if (t >= lead) {
-        if (a == 0) continue;
-        if (fade) out = uint32_t((int64_t(a) * (lead - t + kFadeUnits) * 4) >> 8);
+      const uint32_t time = t[x];
+      if (time >= p) continue;
+      uint32_t out = a[x];
+      if (time >= lead) {
+        if (out == 0) continue;
+        // lead - time + 64 is 1..64 here.
+        if (fade) out = (out * (lead + uint32_t(kFadeUnits) - time) * 4) >> 8;
       }
       row[x] = (row[x] & 0x00FFFFFFu) | (out << 24);
     }
