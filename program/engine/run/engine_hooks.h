@@ -121,7 +121,7 @@ struct GraphicObject;
   HOOK(voiceWaitIs, int, (GameContext * ctx), "AdvVoiceWaitIs", 0)         \
   HOOK(bgvPlayingIs, int, (GameContext * ctx), "AdvBgvIsPlaying", 0)       \
   HOOK(resetBlockClear, void, (GameContext * ctx), "AdvSoundResetBlockClear", 0) \
-  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)          \
+  HOOK(voiceRead, int32_t, (void* request), "AdvVoiceRead", 0)                  \
   HOOK(bgmVolumeRestore, void, (GameContext * ctx), "AdvBgmAutoVolumeApply", 0)
 
 // Choices. spritesRelease: when the first choice shows a background or a

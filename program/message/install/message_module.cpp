@@ -18,11 +18,14 @@
 #include "program/message/voice/voice_module.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
+#include "program/message/window/text_save.h"
+#include "program/message/window/text_window_life.h"
 
 void RegisterTextTipsCommands(CommandTable& table);
 void RegisterTextLayoutCommands(CommandTable& table);
 void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
+void RegisterTextWindowCommands(CommandTable& table);
 
 namespace {
 
@@ -62,6 +65,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterButtonCommands(table);
   RegisterSystemButtonCommands(table);
   AdvVoiceCommandsRegister(table);
+  RegisterTextWindowCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -78,6 +82,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.faceVisible = [](GameContext* ctx) { return AdvTextVisibleIs(ctx) ? 1 : 0; };
   hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
   hooks.text.draw = LayerTextDraw;
+  hooks.text.release = AdvTextRelease;
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
@@ -100,4 +105,5 @@ void AdvMessageSnapshotBlocksRegister() {
                                            AdvButtonCheck});
   AdvSoundSnapshotBlocksRegister();
   AdvVoiceSnapshotBlocksRegister();
+  AdvSnapshotBlockRegister(kBlockText, {AdvTextSave, AdvTextLoad, AdvTextCheck});
 }

@@ -27,7 +27,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "select.spritesRelease",
     "system.allMosaicIs",
     "text.pageEnd",
-    "text.release",
     "text.skipWaitIs",
     "text.waitBegin",
     "text.waitSet",
