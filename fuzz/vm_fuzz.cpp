@@ -69,8 +69,9 @@ int FormatLog(const char* format, ...) {
 }
 
 // The step loop asks for the skip word, and so for the wheel, after every
-// instruction (nothing here can turn fast-forward on); once the budget is
-// used up, a frame hook makes the loop return.
+// instruction that is not plain and after every 64 plain ones (nothing here
+// can turn fast-forward on); once the budget is used up, a frame hook makes
+// the loop return.
 uint64_t g_budget = 0;
 void HoldHook(GameContext*) {}
 int Budget() {

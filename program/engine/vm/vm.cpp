@@ -322,6 +322,9 @@ constexpr uint64_t kPlainOpcodes = [] {
 
 enum StepResult { kStepEnd = 0, kStepDone = 1, kStepPlain = 2 };
 
+// Plain instructions run between two reads of the skip word at most.
+constexpr uint32_t kPlainRunBetweenReads = 64;
+
 // Fetches and runs the instruction at pc. kStepEnd when the run had to end
 // (pc outside the image, an instruction cut off).
 __attribute__((always_inline)) inline StepResult RunInstruction(GameContext* ctx, bool workThread) {
@@ -409,6 +412,7 @@ int AdvScriptRun(GameContext* ctx) {
     return points ? uint64_t{c.points[points - 1]} : ~uint64_t{0};
   };
   uint64_t waiting = waitingPc();
+  uint32_t plainLeft = kPlainRunBetweenReads;
   bool historySkip = ctx->state.historySkip != 0;
   for (;;) {
     if (c.pc == c.size || c.pc == waiting) break;
@@ -423,6 +427,14 @@ int AdvScriptRun(GameContext* ctx) {
     if (step == kStepEnd) break;
     if (step == kStepPlain) {
       unread = true;
+      // A long run of plain instructions (a loop of the script's own) still
+      // reads the word every so often, so that whatever watches the input
+      // can hold a loop that would not end within the step.
+      if (--plainLeft == 0) {
+        plainLeft = kPlainRunBetweenReads;
+        readSkipWord();
+        if (AdvFrameHookIs()) return 1;
+      }
       continue;
     }
     waiting = waitingPc();

@@ -35,7 +35,7 @@ TEST(StepLoop, TheSkipWordIsReadWhereAStepStopsNotAfterEveryInstruction) {
   EXPECT_EQ(s.W(3), 0);
   const int first = WheelReads(s.kuv);
   EXPECT_GE(first, 1) << "the stop of wait_yield reads the word";
-  EXPECT_LE(first, 3) << "2500 instructions ran";
+  EXPECT_LE(first, 2500 / 64 + 3) << "2500 instructions ran: one read per 64 plain ones, not one each";
   s.kuv.calls.clear();
   s.Frame();
   EXPECT_EQ(s.W(3), 1);
@@ -67,6 +67,33 @@ TEST(StepLoop, CallTracesAreFormattedOnlyWhenSomeoneReadsThem) {
     EXPECT_FALSE(s.Traced(10, "gosub "));
     EXPECT_FALSE(s.Traced(10, "ret ["));
   }
+}
+
+}  // namespace
+
+namespace {
+
+int g_reads = 0;
+void Hold(GameContext*) {}
+
+// A loop of plain instructions that never ends still reads the input now
+// and then, so that a frame hook set there returns the step.
+TEST(StepLoop, AnEndlessPlainLoopCanBeHeldFromTheInput) {
+  VmScript s(R"(
+@loop:
+    add W1, 1
+    jmp @loop
+)");
+  s.kuv.ServeInput();
+  g_reads = 0;
+  s.kuv.table.KuvInputGetWheel = [] {
+    if (++g_reads == 10) AdvFrameHookSet(Hold);
+    return 0;
+  };
+  s.Frame();
+  EXPECT_EQ(g_reads, 10);
+  EXPECT_GT(s.W(1), 0);
+  AdvFrameHookSet(nullptr);
 }
 
 }  // namespace
