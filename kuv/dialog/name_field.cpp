@@ -22,7 +22,7 @@ constexpr size_t kBufferBytes = 512;  // UTF-8 room well over the name's bytes
 
 struct Field {
   bool open = false;
-  KuvNameField spec{};
+  KuvNameField place{};
   std::string buffer = std::string(kBufferBytes, '\0');  // UTF-8
   bool reload = false;  // the text was set: the field takes it afresh
   bool wasActive = false;
@@ -42,7 +42,7 @@ int Filter(ImGuiInputTextCallbackData* data) {
     g_field.caretToEnd = false;
     return 0;
   }
-  const uint32_t capacity = g_field.spec.capacity ? g_field.spec.capacity : 32;
+  const uint32_t capacity = g_field.place.capacity ? g_field.place.capacity : 32;
   // Characters that arrive in one frame all meet the text as it was: each
   // that is let in counts for the next.
   if (!Fits(data->EventChar, g_field.frameBytes, capacity)) return 1;
@@ -54,7 +54,7 @@ int Filter(ImGuiInputTextCallbackData* data) {
 
 void Draw() {
   Field& f = g_field;
-  const KuvNameField& s = f.spec;
+  const KuvNameField& s = f.place;
   ImFont* font = FieldFont(KuvFontGetType());
   const float height = float(std::max(1, s.fontHeight));
   const float scale = height / FieldFontPixels();
@@ -119,18 +119,18 @@ bool Fits(uint32_t codepoint, size_t sjisBytes, uint32_t capacity) {
   return lossless && !sjis.empty() && sjisBytes + sjis.size() <= capacity;
 }
 
-bool Open(const KuvNameField& spec) {
+bool Open(const KuvNameField& place) {
   Close();
   g_field = Field{};
-  g_field.spec = spec;
+  g_field.place = place;
   if (!OverlaySet(kNameEntrySlot, Draw, false)) return false;
   g_field.open = true;
   return true;
 }
 
-void Move(const KuvNameField& spec) {
+void Move(const KuvNameField& place) {
   if (!g_field.open) return;
-  g_field.spec = spec;
+  g_field.place = place;
   if (Dialog* d = OverlayContext()) d->Invalidate();
 }
 
