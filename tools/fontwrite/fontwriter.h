@@ -45,6 +45,9 @@ std::vector<std::vector<uint8_t>> PatternCells(const std::string& pattern, int s
 // PNG files, by native path.
 bool ReadGrayPng(const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height,
                  std::string* error);
+// Any PNG as 32-bit pixels 0xAARRGGBB (B, G, R, A bytes in memory).
+bool ReadPngBgra(const std::string& path, std::vector<uint32_t>* pixels, int* width, int* height,
+                 std::string* error);
 // 32-bit pixels as B, G, R, A bytes, rows width apart.
 bool WritePngBgra(const std::string& path, const uint32_t* pixels, int width, int height, bool keepAlpha,
                   std::string* error);

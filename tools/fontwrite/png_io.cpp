@@ -7,8 +7,12 @@
 
 namespace fontwrite {
 
-bool ReadGrayPng(const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height,
-                 std::string* error) {
+namespace {
+
+// Reads the file in the given format into bytes; the pixel count is width x
+// height, each PNG_IMAGE_PIXEL_SIZE(format) bytes.
+bool ReadPngAs(const std::string& path, png_uint_32 format, std::vector<uint8_t>* bytes, int* width, int* height,
+               std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -16,15 +20,31 @@ bool ReadGrayPng(const std::string& path, std::vector<uint8_t>* pixels, int* wid
     *error = path + ": " + image.message;
     return false;
   }
-  image.format = PNG_FORMAT_GRAY;
-  pixels->assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
+  image.format = format;
+  bytes->assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, bytes->data(), 0, nullptr)) {
     *error = path + ": " + image.message;
     png_image_free(&image);
     return false;
   }
   *width = static_cast<int>(image.width);
   *height = static_cast<int>(image.height);
+  return true;
+}
+
+}  // namespace
+
+bool ReadGrayPng(const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height,
+                 std::string* error) {
+  return ReadPngAs(path, PNG_FORMAT_GRAY, pixels, width, height, error);
+}
+
+bool ReadPngBgra(const std::string& path, std::vector<uint32_t>* pixels, int* width, int* height,
+                 std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadPngAs(path, PNG_FORMAT_BGRA, &bytes, width, height, error)) return false;
+  pixels->assign(bytes.size() / 4, 0);
+  std::memcpy(pixels->data(), bytes.data(), pixels->size() * 4);
   return true;
 }
 

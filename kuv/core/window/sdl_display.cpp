@@ -1,7 +1,10 @@
 #include "kuv/core/window/sdl_display.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "host/clock.h"
 #include "kuv/core/input/gesture.h"
@@ -323,6 +326,73 @@ void OnMultiGesture(const SDL_MultiGestureEvent& ge) {
               wy + static_cast<int32_t>(ge.y * static_cast<float>(h)));
 }
 
+// KUV_TEST_INPUT=<file>: input posted from outside, for tests that drive a
+// headless game. Every line the file gains is one input in window
+// coordinates: "click X Y" presses the primary button there and releases it
+// at the next pump; "move X Y" moves the mouse. Other lines are ignored.
+void PumpTestInput(uint32_t window) {
+  static const char* path = std::getenv("KUV_TEST_INPUT");
+  static long readTo = 0;
+  static bool releaseDue = false;
+  static int releaseX = 0, releaseY = 0;
+  if (!path || !*path) return;
+  auto push = [&](uint32_t type, int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = window;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.windowID = window;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  if (releaseDue) {
+    push(SDL_MOUSEBUTTONUP, releaseX, releaseY);
+    releaseDue = false;
+    return;
+  }
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return;
+  std::string added;
+  if (std::fseek(f, readTo, SEEK_SET) == 0) {
+    char chunk[256];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) added.append(chunk, n);
+  }
+  std::fclose(f);
+  // Whole lines only: a line still being written is read at a later pump.
+  const size_t end = added.rfind('\n');
+  if (end == std::string::npos) return;
+  size_t at = 0;
+  while (at <= end && !releaseDue) {
+    const size_t eol = added.find('\n', at);
+    const std::string line = added.substr(at, eol - at);
+    at = eol + 1;
+    char verb[8] = {};
+    int x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "%7s %d %d", verb, &x, &y) != 3) continue;
+    const bool click = std::strcmp(verb, "click") == 0;
+    if (!click && std::strcmp(verb, "move") != 0) continue;
+    push(SDL_MOUSEMOTION, x, y);
+    if (click) {
+      push(SDL_MOUSEBUTTONDOWN, x, y);
+      // The lines after a click wait until its release is posted.
+      releaseDue = true;
+      releaseX = x;
+      releaseY = y;
+    }
+  }
+  readTo += long(at);
+}
+
 }  // namespace
 
 SDL_Window* MainSdlWindow() { return g_sdlWindow; }
@@ -601,6 +671,7 @@ void Translate(const SDL_Event& e) {
 
 void PumpEvents() {
   if (!g_sdlWindow) return;
+  PumpTestInput(SDL_GetWindowID(g_sdlWindow));
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
   uint32_t now = host::NowMs();

@@ -1,7 +1,7 @@
 // The built program started again and again on an X server of its own, as a
-// user starts it from a desktop: every start must open its window, play the
-// demo to its end and exit with 0, with no error box. Skipped when no Xvfb
-// can be started.
+// user starts it from a desktop: every start must open its window, play a
+// short script to its end and exit with 0, with no error box. Skipped when no
+// Xvfb can be started.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 
 #include "host/clock.h"
 #include "tests/support/temp_folder.h"
+#include "tools/scriptbuild/builder.h"
 
 // Last: its macros would break the headers above.
 #include "tests/support/xvfb.h"
@@ -74,10 +75,34 @@ TEST(X11Start, TwentyStartsInARowAllRunToTheirEnd) {
   XvfbServer server(200, 50);
   if (!server.Ready()) GTEST_SKIP() << "no Xvfb could be started";
 
-  // A game folder of its own, its save folder made by one headless run.
+  // A game folder of its own, its save folder made by one headless run. Its
+  // script counts five frames, hands the count to a background run on the
+  // work thread, waits a tenth of a second and ends.
   TempFolder home, game;
-  for (const char* item : {"Game", "dll", "data", "Script.src", "Text.dat", "File.dat", "Mem.dat", "Point.dat"})
+  for (const char* item : {"Game", "dll"})
     fs::copy(fs::path(KUV_RUN_DIR) / item, fs::path(game.path()) / item, fs::copy_options::recursive);
+  fs::create_directories(fs::path(game.path()) / "data");
+  std::ofstream(fs::path(game.path()) / "data" / "archive.dat");
+  scriptbuild::Image image;
+  std::string error;
+  ASSERT_TRUE(scriptbuild::Build(R"(
+      mov W3, 0
+    @frame:
+      add W3, 1
+      wait_yield
+      mov W4, W3
+      lt W4, 5
+      jz @done, W4
+      jmp @frame
+    @done:
+      work_process_start
+      mov W5, 1
+      mov U[W5], W3
+      work_process_clear
+      wait 100, 0
+      end
+  )", &image, &error)) << error;
+  ASSERT_TRUE(scriptbuild::WriteImage(image, game.path(), &error)) << error;
   const std::vector<std::string> common = {"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + home.path(),
                                            "SDL_AUDIODRIVER=dummy"};
   std::vector<std::string> headless = common;
@@ -92,7 +117,7 @@ TEST(X11Start, TwentyStartsInARowAllRunToTheirEnd) {
   for (int i = 1; i <= 20; ++i) {
     GameRun run = RunGame(game.path(), x11, 10000);
     // A box that cannot reach the display is written to standard error as
-    // "[caption] text"; the demo itself prints nothing.
+    // "[caption] text"; the script itself prints nothing.
     ASSERT_EQ(run.exitCode, 0) << "start " << i << ": " << run.output;
     ASSERT_EQ(run.output, "") << "start " << i;
   }

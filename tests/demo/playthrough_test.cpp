@@ -1,0 +1,143 @@
+// The demo game, as built into the run folder, plays itself through in the
+// real Game on each render device: autoplay.txt beside it makes the script
+// run in auto mode, press its own buttons, take the second choice, save on
+// the way, write the frame read back from the device at fixed points, and
+// on its second visit to the title load the save and end in the loaded
+// scene. The frames are compared with references made by the software
+// device (tests/demo/data/shotNN.png) within a budget of differing pixels;
+// a failing frame is written beside its difference image.
+//
+// KUV_DEMO_REFERENCES=<folder> writes the software device's frames there
+// instead of comparing them (to renew the references after a change of the
+// demo).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/game_folder.h"
+#include "tools/fontwrite/fontwriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The demo's script from its source, with its archives from the run folder.
+class DemoFolder : public GameFolder {
+ public:
+  DemoFolder() : GameFolder(ReadText(fs::path(KUV_DEMO_DIR) / "script.txt")) {
+    for (const auto& entry : fs::directory_iterator(KUV_RUN_DIR))
+      if (entry.path().extension() == ".pac") fs::copy_file(entry.path(), fs::path(path()) / entry.path().filename());
+    fs::copy_file(fs::path(KUV_RUN_DIR) / "data" / "archive.dat", fs::path(path()) / "data" / "archive.dat",
+                  fs::copy_options::overwrite_existing);
+    Write("autoplay.txt", "");
+  }
+};
+
+// The frames the playthrough writes, in the order it meets them.
+struct Shot {
+  int number;
+  const char* what;
+};
+constexpr Shot kShots[] = {
+    {1, "the title"},           {8, "the settings page"},         {2, "a page with ruby and colours"},
+    {5, "the save page"},       {7, "the saved slot's thumbnail"}, {3, "the night after the choice"},
+    {4, "the ending"},          {6, "the load page"},             {9, "the loaded room"},
+};
+
+// A channel that differs by more than kChannelTolerance counts the pixel as
+// different; a frame passes with at most kPixelBudget differing pixels.
+struct Budget {
+  int channelTolerance;
+  double pixelShare;
+};
+
+int Channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+// The count of differing pixels; diff gets white where they differ, the
+// reference darkened elsewhere.
+size_t Compare(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int tolerance,
+               std::vector<uint32_t>* diff) {
+  size_t differing = 0;
+  diff->assign(want.size(), 0);
+  for (size_t i = 0; i < want.size(); ++i) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(Channel(got[i], shift) - Channel(want[i], shift)));
+    if (worst > tolerance) {
+      ++differing;
+      (*diff)[i] = 0xFFFFFFFFu;
+    } else {
+      (*diff)[i] = 0xFF000000u | ((want[i] >> 2) & 0x3F3F3F);
+    }
+  }
+  return differing;
+}
+
+void PlayThrough(const std::string& argument, const Budget& budget) {
+  DemoFolder game;
+  const int code = game.Run({"KUV_TEST_FRAME_MS=16", "KUV_RANDOM_SEED=1"}, argument);
+  ASSERT_EQ(code, 0) << game.Output();
+
+  // What the script went through (system memory 10-16, see demo/script.txt).
+  const std::vector<int32_t> m = game.SystemMemory();
+  ASSERT_FALSE(m.empty()) << game.Output();
+  EXPECT_EQ(m[10], 1) << "autoplay was on";
+  EXPECT_EQ(m[11], int(std::size(kShots))) << "every frame was written";
+  EXPECT_EQ(m[12], 2) << "the ending returned to the title";
+  EXPECT_EQ(m[13], 1) << "the ending was reached once";
+  EXPECT_EQ(m[16], 2) << "the second choice was taken";
+  EXPECT_EQ(m[14], 1) << "the save was written in the room";
+  EXPECT_EQ(m[15], m[14]) << "the load brought the saved scene back";
+
+  const char* renew = std::getenv("KUV_DEMO_REFERENCES");
+  const bool writeReferences = renew && *renew && argument == "/DIB";
+  for (const Shot& shot : kShots) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot%02d.png", shot.number);
+    SCOPED_TRACE(std::string(name) + ": " + shot.what);
+    if (writeReferences) {
+      fs::copy_file(game.File(name), fs::path(renew) / name, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    std::vector<uint32_t> got, want, diff;
+    int gw = 0, gh = 0, ww = 0, wh = 0;
+    std::string error;
+    ASSERT_TRUE(fontwrite::ReadPngBgra(game.File(name), &got, &gw, &gh, &error)) << error;
+    ASSERT_TRUE(fontwrite::ReadPngBgra(std::string(KUV_TEST_DATA_DIR) + "/" + name, &want, &ww, &wh, &error)) << error;
+    ASSERT_EQ(gw, ww);
+    ASSERT_EQ(gh, wh);
+    const size_t differing = Compare(got, want, budget.channelTolerance, &diff);
+    const size_t allowed = size_t(budget.pixelShare * double(want.size()));
+    if (differing > allowed) {
+      const std::string stem = testing::TempDir() + "demo" + (argument.empty() ? "-gpu-" : "-dib-") + name;
+      fontwrite::WritePngBgra(stem + "-actual.png", got.data(), gw, gh, false, &error);
+      fontwrite::WritePngBgra(stem + "-diff.png", diff.data(), gw, gh, false, &error);
+      ADD_FAILURE() << differing << " pixels differ by more than " << budget.channelTolerance << " (allowed "
+                    << allowed << "); written to " << stem << "-actual.png and -diff.png";
+    }
+  }
+}
+
+// The software device made the references: its frames match them closely
+// (small differences come from sound and video timing only).
+TEST(DemoPlaythrough, TheSoftwareDeviceReachesTheEndingAndLoadsTheSave) {
+  PlayThrough("/DIB", Budget{2, 0.002});
+}
+
+// The GPU device rounds its blends and scales on its own: it matches the
+// references within a few levels a channel.
+TEST(DemoPlaythrough, TheGpuDeviceMatchesTheSoftwareFrames) { PlayThrough("", Budget{12, 0.01}); }
+
+}  // namespace
