@@ -98,6 +98,11 @@ make_small_buttons() {
     graph+="[$name];"
     maps+=(-map "[$name]" -frames:v 1 -fflags +bitexact -flags +bitexact "$stage/$name.png")
   done
+  # The choice plate: plain and under the mouse, 600 x 64 each.
+  graph+="color=c=0x203060@0.85:s=600x64[CHOICE0];color=c=0x6080d0@0.92:s=600x64[CHOICE1];"
+  graph+="[CHOICE0][CHOICE1]vstack=2,format=rgba,drawbox=x=0:y=0:w=600:h=64:color=0xe0e8ff@0.9:t=2,"
+  graph+="drawbox=x=0:y=64:w=600:h=2:color=0xe0e8ff@0.9:t=fill[CHOICE];"
+  maps+=(-map "[CHOICE]" -frames:v 1 -fflags +bitexact -flags +bitexact "$stage/CHOICE.png")
   # The wait icon: four frames of a bobbing triangle, 24 x 24 each.
   graph+="color=c=black@0.0:s=96x24,format=rgba,geq=r=255:g=240:b=160:a='255*lt(abs(mod(X,24)-12)*2+(Y-4-2*abs(floor(X/24)-1.5)),14)*gt(Y,3+2*abs(floor(X/24)-1.5))'[ICON]"
   maps+=(-map "[ICON]" -frames:v 1 -fflags +bitexact -flags +bitexact "$stage/ICON.png")
@@ -106,6 +111,7 @@ make_small_buttons() {
     "$qimwrite" --cell 120,32 "$stage/${small[i]}.png" "$stage/system/${small[i]}.qim"
   done
   "$qimwrite" --cell 24,24 "$stage/ICON.png" "$stage/system/ICON.qim"
+  "$qimwrite" --cell 600,64 "$stage/CHOICE.png" "$stage/system/CHOICE.qim"
 }
 job make_small_buttons
 # The message window's frame and a page for the menus.

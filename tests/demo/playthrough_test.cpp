@@ -11,6 +11,7 @@
 // instead of comparing them (to renew the references after a change of the
 // demo).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,9 +53,10 @@ struct Shot {
   const char* what;
 };
 constexpr Shot kShots[] = {
-    {1, "the title"},           {8, "the settings page"},         {2, "a page with ruby and colours"},
-    {5, "the save page"},       {7, "the saved slot's thumbnail"}, {3, "the night after the choice"},
-    {4, "the ending"},          {6, "the load page"},             {9, "the loaded room"},
+    {1, "the title"},         {8, "the settings page"},          {2, "a page with ruby and colours"},
+    {5, "the save page"},     {7, "the saved slot's thumbnail"}, {10, "the choice"},
+    {3, "the night sky"},     {4, "the ending"},                 {6, "the load page"},
+    {9, "the loaded room"},
 };
 
 // A channel that differs by more than kChannelTolerance counts the pixel as
@@ -87,7 +89,20 @@ size_t Compare(const std::vector<uint32_t>& got, const std::vector<uint32_t>& wa
 
 void PlayThrough(const std::string& argument, const Budget& budget) {
   DemoFolder game;
-  const int code = game.Run({"KUV_TEST_FRAME_MS=16", "KUV_RANDOM_SEED=1"}, argument);
+  const std::string input = game.home() + "/input.txt";
+  std::ofstream(input).flush();
+  const pid_t pid =
+      game.Start({"KUV_TEST_FRAME_MS=16", "KUV_RANDOM_SEED=1", "KUV_TEST_INPUT=" + input}, argument);
+  // The choice is on the screen once its frame is written: a click on the
+  // second item, posted as the mouse would post it.
+  bool choice = false;
+  for (int waited = 0; waited < 30000 && !choice; waited += 20) {
+    choice = game.Exists("shot10.png");
+    if (!choice) usleep(20000);
+  }
+  EXPECT_TRUE(choice) << "the choice was not shown";
+  std::ofstream(input, std::ios::app) << "click 640 332\n";
+  const int code = GameFolder::Wait(pid, 40000);
   ASSERT_EQ(code, 0) << game.Output();
 
   // What the script went through (system memory 10-16, see demo/script.txt).
