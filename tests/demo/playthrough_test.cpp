@@ -11,6 +11,7 @@
 // instead of comparing them (to renew the references after a change of the
 // demo).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,14 +96,16 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
       game.Start({"KUV_TEST_FRAME_MS=16", "KUV_RANDOM_SEED=1", "KUV_TEST_INPUT=" + input}, argument);
   // The choice is on the screen once its frame is written: a click on the
   // second item, posted as the mouse would post it.
-  bool choice = false;
-  for (int waited = 0; waited < 30000 && !choice; waited += 20) {
+  bool choice = false, ended = false;
+  int status = 0;
+  for (int waited = 0; waited < 30000 && !choice && !ended; waited += 20) {
     choice = game.Exists("shot10.png");
-    if (!choice) usleep(20000);
+    ended = !choice && waitpid(pid, &status, WNOHANG) == pid;
+    if (!choice && !ended) usleep(20000);
   }
   EXPECT_TRUE(choice) << "the choice was not shown";
   std::ofstream(input, std::ios::app) << "click 640 332\n";
-  const int code = GameFolder::Wait(pid, 40000);
+  const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : GameFolder::Wait(pid, 40000);
   ASSERT_EQ(code, 0) << game.Output();
 
   // What the script went through (system memory 10-16, see demo/script.txt).
