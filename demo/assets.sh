@@ -81,7 +81,8 @@ make_buttons() {
 job make_buttons
 # The message window's buttons, 120 x 32 a row: menu entries with three
 # rows, the auto and skip switches with six (off, then on).
-small=(W_SAVE 'セーブ' W_LOAD 'ロード' W_LOG 'ログ' W_CONFIG '設定' W_AUTO 'オート' W_SKIP 'スキップ')
+small=(W_SAVE 'セーブ' W_LOAD 'ロード' W_LOG 'ログ' W_CONFIG '設定' W_AUTO 'オート' W_SKIP 'スキップ'
+  W_JUMP 'ここへ')
 make_small_buttons() {
   local graph="" maps=() i name label rows n
   for ((i = 0; i < ${#small[@]}; i += 2)); do
@@ -118,6 +119,12 @@ job make_small_buttons
 job still "color=c=0x101830@0.78:s=1200x200,format=rgba,drawbox=x=0:y=0:w=1200:h=200:color=0xc0d0ff@0.9:t=3" "$stage/system/WINDOW.png"
 job still "color=c=0x0c1226@0.88:s=1280x720,format=rgba,
 $(text 'セーブ / ロード' 40 white 60 40)" "$stage/system/SAVEPAGE.png"
+job still "color=c=0x0c1226@0.9:s=1280x720,format=rgba,
+$(text 'ログ' 40 white 60 40)" "$stage/system/LOGPAGE.png"
+# The backlog's voice mark: a small speaker.
+job still "color=c=black@0.0:s=28x28,format=rgba,drawbox=x=4:y=9:w=7:h=10:color=0xffe080:t=fill,
+drawbox=x=11:y=5:w=4:h=18:color=0xffe080:t=fill,drawbox=x=18:y=7:w=2:h=14:color=0xffe080:t=fill,
+drawbox=x=22:y=4:w=2:h=20:color=0xffe080:t=fill" "$stage/system/VOICEICON.png"
 job still "color=c=0x0c1226@0.88:s=1280x720,format=rgba,
 $(text '設定' 40 white 60 40),$(text '音量' 30 0xd0d8ff 120 150),$(text '文字の速さ' 30 0xd0d8ff 120 290),
 $(text '画面' 30 0xd0d8ff 120 430)" "$stage/system/CONFIGPAGE.png"
