@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "kuv/video/ffmpeg_api.h"
 #include "kuv/video/player.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  av_log_set_level(AV_LOG_QUIET);
+  if (kuv::video::FfmpegLoad(nullptr)) kuv::video::Ff().av_log_set_level(AV_LOG_QUIET);
   return 0;
 }
 

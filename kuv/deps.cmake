@@ -22,6 +22,7 @@ target_link_libraries(kuv_impl PUBLIC PkgConfig::VORBISFILE)
 # The picture file loader reads GIF through giflib.
 pkg_check_modules(GIF REQUIRED IMPORTED_TARGET libgif)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::GIF)
-# Movies: FFmpeg demuxes, decodes and converts pictures and sound.
+# Movies: FFmpeg demuxes, decodes and converts pictures and sound. Only its
+# headers are used at build time: the libraries are loaded on the first movie.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
-target_link_libraries(kuv_impl PUBLIC PkgConfig::FFMPEG)
+target_include_directories(kuv_impl SYSTEM PUBLIC ${FFMPEG_INCLUDE_DIRS})

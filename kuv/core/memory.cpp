@@ -67,15 +67,17 @@ void ScratchFreeAll() {
 extern "C" void* KuvMemoryAlloc(int size, int flags) {
   void* p = nullptr;
   if (size >= 0 && !kuv::AllocationFailureInjected()) {
-    // A block of 0 bytes is still a block that can be freed.
-    p = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+    // A block of 0 bytes is still a block that can be freed. Zero-filled
+    // blocks come from calloc, which leaves fresh pages of a large block
+    // untouched until they are used.
+    size_t bytes = size > 0 ? static_cast<size_t>(size) : 1;
+    p = (flags & 1) ? std::calloc(1, bytes) : std::malloc(bytes);
   }
   if (!p) {
     kuv::DebuggerWrite("MemoryAllocFail...\n");
     return nullptr;
   }
   if (kuv::SystemCore* core = kuv::Core()) core->allocCount.fetch_add(1);
-  if (flags & 1) std::memset(p, 0, size > 0 ? static_cast<size_t>(size) : 1);
   return p;
 }
 

@@ -1,19 +1,12 @@
 #include "kuv/video/player.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
 #include "host/clock.h"
 #include "host/file.h"
 #include "kuv/sound/system/sound_system.h"
+#include "kuv/video/ffmpeg_api.h"
 
 namespace kuv::video {
 
@@ -72,26 +65,26 @@ void PlayersHalt() {
 }
 
 AVIOContext* NewWindowIo(WindowSource* source) {
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBytes));
+  auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBytes));
   if (!buffer) return nullptr;
-  AVIOContext* io = avio_alloc_context(buffer, kIoBytes, 0, source, ReadWindow, nullptr, SeekWindow);
-  if (!io) av_free(buffer);
+  AVIOContext* io = Ff().avio_alloc_context(buffer, kIoBytes, 0, source, ReadWindow, nullptr, SeekWindow);
+  if (!io) Ff().av_free(buffer);
   return io;
 }
 
 void FreeWindowIo(AVIOContext** io) {
   if (!*io) return;
-  av_freep(&(*io)->buffer);
-  avio_context_free(io);
+  Ff().av_freep(&(*io)->buffer);
+  Ff().avio_context_free(io);
 }
 
 bool ConvertPicture(SwsContext** sws, const AVFrame* f, uint32_t* out) {
-  *sws = sws_getCachedContext(*sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                              AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+  *sws = Ff().sws_getCachedContext(*sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                   f->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
   if (!*sws) return false;
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out), nullptr, nullptr, nullptr};
   int lines[4] = {f->width * 4, 0, 0, 0};
-  if (sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, lines) != f->height) return false;
+  if (Ff().sws_scale(*sws, f->data, f->linesize, 0, f->height, dst, lines) != f->height) return false;
   const size_t n = static_cast<size_t>(f->width) * f->height;
   for (size_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
   return true;
@@ -119,6 +112,10 @@ std::unique_ptr<Player> Player::Open(const char* name, bool sound, std::string* 
 
 std::unique_ptr<Player> Player::OpenFile(KuvFile file, const FileWindow& window, bool sound, std::string* error,
                                          uint32_t budgetMs) {
+  if (!FfmpegLoad(error)) {
+    host::CloseHandle(file);
+    return nullptr;
+  }
   std::unique_ptr<Player> p(new Player());
   if (budgetMs) {
     p->deadline_ = host::NowMs() + budgetMs;
@@ -135,9 +132,9 @@ std::unique_ptr<Player> Player::OpenFile(KuvFile file, const FileWindow& window,
 
 bool Player::OpenStreams(bool sound, std::string* error) {
   io_ = NewWindowIo(&source_);
-  format_ = avformat_alloc_context();
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  format_ = Ff().avformat_alloc_context();
+  frame_ = Ff().av_frame_alloc();
+  packet_ = Ff().av_packet_alloc();
   if (!io_ || !format_ || !frame_ || !packet_) {
     *error = "memory";
     return false;
@@ -145,25 +142,25 @@ bool Player::OpenStreams(bool sound, std::string* error) {
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   format_->interrupt_callback = {Interrupt, this};
-  if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
+  if (Ff().avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
     // The context is freed by a failed open.
     *error = "open";
     return false;
   }
-  if (avformat_find_stream_info(format_, nullptr) < 0) {
+  if (Ff().avformat_find_stream_info(format_, nullptr) < 0) {
     *error = "stream info";
     return false;
   }
   auto openCodec = [&](int index, AVCodecContext** out) {
     const AVCodecParameters* par = format_->streams[index]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
     if (!codec) return false;
-    *out = avcodec_alloc_context3(codec);
-    if (!*out || avcodec_parameters_to_context(*out, par) < 0) return false;
+    *out = Ff().avcodec_alloc_context3(codec);
+    if (!*out || Ff().avcodec_parameters_to_context(*out, par) < 0) return false;
     (*out)->thread_count = 1;
-    return avcodec_open2(*out, codec, nullptr) == 0;
+    return Ff().avcodec_open2(*out, codec, nullptr) == 0;
   };
-  videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  videoStream_ = Ff().av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoStream_ < 0 || !openCodec(videoStream_, &video_) || video_->width <= 0 || video_->height <= 0 ||
       video_->width > 8192 || video_->height > 8192) {
     *error = "video stream";
@@ -173,30 +170,30 @@ bool Player::OpenStreams(bool sound, std::string* error) {
   height_ = video_->height;
   const AVStream* vs = format_->streams[videoStream_];
   AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
-  if (rate.num > 0 && rate.den > 0) frameMs_ = std::max<int64_t>(1, av_rescale(1000, rate.den, rate.num));
+  if (rate.num > 0 && rate.den > 0) frameMs_ = std::max<int64_t>(1, Ff().av_rescale(1000, rate.den, rate.num));
   startUs_ = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
   if (format_->duration > 0)
     durationMs_ = format_->duration / 1000;
   else if (vs->duration > 0)
-    durationMs_ = av_rescale_q(vs->duration, vs->time_base, AVRational{1, 1000});
+    durationMs_ = Ff().av_rescale_q(vs->duration, vs->time_base, AVRational{1, 1000});
 
   sound::Mixer* mixer = sound::TheMixer();
   if (sound && mixer) {
     mixer_ = mixer;
-    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
+    audioStream_ = Ff().av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
     if (audioStream_ >= 0 && openCodec(audioStream_, &audio_)) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
       AVChannelLayout in = audio_->ch_layout;
-      if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
-      if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in, audio_->sample_fmt, audio_->sample_rate,
-                              0, nullptr) == 0 &&
-          swr_init(swr_) == 0)
+      if (in.order == AV_CHANNEL_ORDER_UNSPEC) Ff().av_channel_layout_default(&in, in.nb_channels);
+      if (Ff().swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in, audio_->sample_fmt,
+                                   audio_->sample_rate, 0, nullptr) == 0 &&
+          Ff().swr_init(swr_) == 0)
         voice_ = mixer->CreateStream(kRingFrames, true);
     }
     if (!voice_) {
       // A sound that cannot be played: the movie plays without it.
-      avcodec_free_context(&audio_);
-      swr_free(&swr_);
+      Ff().avcodec_free_context(&audio_);
+      Ff().swr_free(&swr_);
       audioStream_ = -1;
     }
   }
@@ -222,22 +219,22 @@ void Player::Halt() {
 Player::~Player() {
   Registry(this, false);
   Halt();
-  for (AVPacket* p : videoPackets_) av_packet_free(&p);
-  for (AVPacket* p : audioPackets_) av_packet_free(&p);
-  avcodec_free_context(&video_);
-  avcodec_free_context(&audio_);
-  sws_freeContext(sws_);
-  swr_free(&swr_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avformat_close_input(&format_);
+  for (AVPacket* p : videoPackets_) Ff().av_packet_free(&p);
+  for (AVPacket* p : audioPackets_) Ff().av_packet_free(&p);
+  Ff().avcodec_free_context(&video_);
+  Ff().avcodec_free_context(&audio_);
+  Ff().sws_freeContext(sws_);
+  Ff().swr_free(&swr_);
+  Ff().av_frame_free(&frame_);
+  Ff().av_packet_free(&packet_);
+  Ff().avformat_close_input(&format_);
   FreeWindowIo(&io_);
   if (source_.file != KUV_INVALID_FILE) host::CloseHandle(source_.file);
 }
 
 int64_t Player::PtsMs(int64_t pts, int stream) const {
   if (pts == AV_NOPTS_VALUE) return -1;
-  return av_rescale_q(pts, format_->streams[stream]->time_base, AVRational{1, 1000}) - startUs_ / 1000;
+  return Ff().av_rescale_q(pts, format_->streams[stream]->time_base, AVRational{1, 1000}) - startUs_ / 1000;
 }
 
 bool Player::Run() {
@@ -338,13 +335,13 @@ bool Player::Seek(int64_t startMs, int64_t stopMs) {
 
 void Player::DoSeek(int64_t ms) {
   const int64_t target = startUs_ + ms * 1000;
-  bool ok = ms == 0 ? (av_seek_frame(format_, -1, startUs_, AVSEEK_FLAG_BACKWARD) >= 0 ||
-                       av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
-                    : av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
-  avcodec_flush_buffers(video_);
-  if (audio_) avcodec_flush_buffers(audio_);
-  for (AVPacket* p : videoPackets_) av_packet_free(&p);
-  for (AVPacket* p : audioPackets_) av_packet_free(&p);
+  bool ok = ms == 0 ? (Ff().av_seek_frame(format_, -1, startUs_, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                       Ff().av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+                    : Ff().av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+  Ff().avcodec_flush_buffers(video_);
+  if (audio_) Ff().avcodec_flush_buffers(audio_);
+  for (AVPacket* p : videoPackets_) Ff().av_packet_free(&p);
+  for (AVPacket* p : audioPackets_) Ff().av_packet_free(&p);
   videoPackets_.clear();
   audioPackets_.clear();
   pendingAudio_.clear();
@@ -372,7 +369,7 @@ void Player::DoSeek(int64_t ms) {
 
 bool Player::DemuxOne() {
   if (demuxEnd_ || videoPackets_.size() + audioPackets_.size() >= kMaxQueuedPackets) return false;
-  int rc = av_read_frame(format_, packet_);
+  int rc = Ff().av_read_frame(format_, packet_);
   if (rc < 0) {
     // The end of the data, or a read that failed: what was read still plays.
     if (format_->pb && format_->pb->error < 0) failed_ = true;
@@ -380,15 +377,15 @@ bool Player::DemuxOne() {
     return true;
   }
   if (packet_->stream_index == videoStream_ || (audio_ && packet_->stream_index == audioStream_)) {
-    AVPacket* copy = av_packet_alloc();
+    AVPacket* copy = Ff().av_packet_alloc();
     if (!copy) {
-      av_packet_unref(packet_);
+      Ff().av_packet_unref(packet_);
       return true;
     }
-    av_packet_move_ref(copy, packet_);
+    Ff().av_packet_move_ref(copy, packet_);
     (copy->stream_index == videoStream_ ? videoPackets_ : audioPackets_).push_back(copy);
   } else {
-    av_packet_unref(packet_);
+    Ff().av_packet_unref(packet_);
   }
   return true;
 }
@@ -403,16 +400,16 @@ bool Player::DecodeVideo() {
   if (!videoPackets_.empty()) {
     AVPacket* p = videoPackets_.front();
     videoPackets_.pop_front();
-    avcodec_send_packet(video_, p);  // a broken packet is skipped
-    av_packet_free(&p);
+    Ff().avcodec_send_packet(video_, p);  // a broken packet is skipped
+    Ff().av_packet_free(&p);
   } else if (demuxEnd_ && !videoDrainSent_) {
-    avcodec_send_packet(video_, nullptr);
+    Ff().avcodec_send_packet(video_, nullptr);
     videoDrainSent_ = true;
   } else {
     return false;
   }
   for (;;) {
-    int rc = avcodec_receive_frame(video_, frame_);
+    int rc = Ff().avcodec_receive_frame(video_, frame_);
     if (rc == AVERROR_EOF || (rc < 0 && rc != AVERROR(EAGAIN) && videoDrainSent_)) {
       videoDrained_ = true;
       std::lock_guard<std::mutex> lock(mutex_);
@@ -443,7 +440,7 @@ bool Player::DecodeVideo() {
         lock.unlock();
       }
     }
-    av_frame_unref(frame_);
+    Ff().av_frame_unref(frame_);
   }
 }
 
@@ -465,27 +462,28 @@ bool Player::DecodeAudio() {
   if (!audioPackets_.empty()) {
     AVPacket* p = audioPackets_.front();
     audioPackets_.pop_front();
-    avcodec_send_packet(audio_, p);
-    av_packet_free(&p);
+    Ff().avcodec_send_packet(audio_, p);
+    Ff().av_packet_free(&p);
   } else if (demuxEnd_ && !audioDrainSent_) {
-    avcodec_send_packet(audio_, nullptr);
+    Ff().avcodec_send_packet(audio_, nullptr);
     audioDrainSent_ = true;
   } else {
     return false;
   }
   for (;;) {
-    int rc = avcodec_receive_frame(audio_, frame_);
+    int rc = Ff().avcodec_receive_frame(audio_, frame_);
     if (rc == AVERROR_EOF || (rc < 0 && rc != AVERROR(EAGAIN) && audioDrainSent_)) {
       audioDecoded_ = true;
       return true;
     }
     if (rc < 0) return true;
     const int64_t ms = PtsMs(frame_->best_effort_timestamp, audioStream_);
-    const int room = swr_get_out_samples(swr_, frame_->nb_samples);
+    const int room = Ff().swr_get_out_samples(swr_, frame_->nb_samples);
     if (room > 0) {
       std::vector<int16_t> out(static_cast<size_t>(room) * 2);
       uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data())};
-      int got = swr_convert(swr_, dst, room, const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
+      int got =
+          Ff().swr_convert(swr_, dst, room, const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
       if (got > 0) {
         out.resize(static_cast<size_t>(got) * 2);
         int64_t at = ms >= 0 ? ms : (audioNextMs_ >= 0 ? audioNextMs_ : discardBeforeMs_);
@@ -502,7 +500,7 @@ bool Player::DecodeAudio() {
         }
       }
     }
-    av_frame_unref(frame_);
+    Ff().av_frame_unref(frame_);
   }
 }
 
@@ -605,18 +603,18 @@ int Player::DecodeFrames(int max, uint32_t budgetMs, VideoFrame* last) {
   bool drain = false;
   while (count < max && !(deadlineSet_ && Interrupt(this))) {
     if (!drain) {
-      int rc = av_read_frame(format_, packet_);
+      int rc = Ff().av_read_frame(format_, packet_);
       if (rc < 0) {
         drain = true;
-        avcodec_send_packet(video_, nullptr);
+        Ff().avcodec_send_packet(video_, nullptr);
       } else {
-        if (packet_->stream_index == videoStream_) avcodec_send_packet(video_, packet_);
-        av_packet_unref(packet_);
+        if (packet_->stream_index == videoStream_) Ff().avcodec_send_packet(video_, packet_);
+        Ff().av_packet_unref(packet_);
       }
     }
     bool more = true;
     while (count < max && more) {
-      int rc = avcodec_receive_frame(video_, frame_);
+      int rc = Ff().avcodec_receive_frame(video_, frame_);
       if (rc < 0) {
         more = false;
         if (drain) return count;
@@ -629,7 +627,7 @@ int Player::DecodeFrames(int max, uint32_t budgetMs, VideoFrame* last) {
           last->ms = PtsMs(frame_->best_effort_timestamp, videoStream_);
         }
       }
-      av_frame_unref(frame_);
+      Ff().av_frame_unref(frame_);
     }
   }
   deadlineSet_ = false;

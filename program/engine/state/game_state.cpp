@@ -4,13 +4,14 @@
 
 #include "program/engine/run/engine_hooks.h"
 #include "program/engine/run/scheduler_words.h"
+#include "program/engine/state/util.h"
 #include "program/engine/vm/return_list.h"
 
 namespace {
 
 template <typename T>
 void Clear(T& block) {
-  std::memset(&block, 0, sizeof block);
+  UtilZeroSparse(&block, sizeof block);
 }
 
 void ScriptStateClear(ScriptState& s) {

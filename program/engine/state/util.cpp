@@ -439,3 +439,17 @@ int UtilCharacterCut(const char* text, int length, int limit) {
   }
   return at < length ? at : length;
 }
+
+void UtilZeroSparse(void* p, size_t size) {
+  constexpr uintptr_t kPage = 4096;
+  auto* at = static_cast<unsigned char*>(p);
+  unsigned char* const end = at + size;
+  while (at < end) {
+    // Up to the next page boundary, so that each piece lies in one page.
+    unsigned char* next = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1);
+    if (next > end) next = end;
+    const size_t n = size_t(next - at);
+    if (at[0] != 0 || std::memcmp(at, at + 1, n - 1) != 0) std::memset(at, 0, n);
+    at = next;
+  }
+}

@@ -2,6 +2,7 @@
 // more starts a two-byte character and takes the next byte with it;
 // separators and sets are single bytes and match only one-byte characters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -126,3 +127,8 @@ int UtilQuotedSeparatorCount(const char* text, char separator, const char* opene
 int UtilQuotedFieldGet(char* dest, int capacity, const char* text, int n, char separator, const char* openers,
                        const char* closers);
 int UtilBalancedEnd(const char* text, const char* openers, const char* closers);
+
+// Zeroes size bytes at p, writing only the 4 KiB pages that hold a non-zero
+// byte: pages of a large zero-filled block that were never used stay
+// unbacked, so a reset costs no memory for them.
+void UtilZeroSparse(void* p, size_t size);

@@ -4,6 +4,7 @@
 
 #include "program/engine/commands/command_helpers.h"
 #include "program/engine/run/scheduler_words.h"
+#include "program/engine/state/util.h"
 #include "program/engine/vm/return_list.h"
 #include "program/graphics/action/action_kinds.h"
 #include "program/graphics/action/action_state.h"
@@ -175,7 +176,7 @@ void action_uninit(GameContext* ctx, ActionList* l) {
   }
   AdvGraphicVelocityFold();
   if (l->mode == kActionModeSync && (AdvSkipIs(ctx) & kSkipFastForward) == 0) AdvScriptPointPop(ctx);
-  std::memset(l, 0, sizeof *l);
+  UtilZeroSparse(l, sizeof *l);
   if (stopFlag) *stopFlag = 0;
 }
 
@@ -184,7 +185,7 @@ void AdvActionUninitAll(GameContext* ctx) {
   for (int i = 0; i < kActionListCount; ++i) {
     if (!e.clearFlags[i]) continue;
     if (e.lists[i].running) action_uninit(ctx, &e.lists[i]);
-    std::memset(&e.lists[i], 0, sizeof e.lists[i]);
+    UtilZeroSparse(&e.lists[i], sizeof e.lists[i]);
     e.clearFlags[i] = 0;
     e.stopFlags[i] = 0;
   }
@@ -204,7 +205,7 @@ void AdvActionRelease(GameContext* ctx) {
   }
   e.pushedCopy = 0;
   for (ActionList& l : e.lists) action_uninit(ctx, &l);
-  std::memset(&e, 0, sizeof e);
+  UtilZeroSparse(&e, sizeof e);
   AdvEaseWindowReset();
 }
 
@@ -212,7 +213,7 @@ void AdvActionListStop(GameContext* ctx, int list) {
   if (list < 0 || list >= kActionListCount) return;
   ActionList& l = ctx->actions.lists[list];
   if (l.running) action_uninit(ctx, &l);
-  std::memset(&l, 0, sizeof l);
+  UtilZeroSparse(&l, sizeof l);
 }
 
 void AdvActionHooksInstall(EngineHooks& hooks) {

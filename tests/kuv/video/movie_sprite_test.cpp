@@ -1,5 +1,8 @@
 // Movie sprites: frames on the mixed clock, loop points, the end, the
 // volume law, the info record and the exports' refusals.
+#include <fstream>
+#include <string>
+
 #include "kuv/core/system_core.h"
 #include "kuv/render/device.h"
 #include "tests/kuv/video/video_fixture.h"
@@ -42,8 +45,19 @@ class MovieSpriteTest : public VideoTest {
   std::vector<KuvHandle> made_;
 };
 
+// Whether a library whose file name starts with prefix is mapped.
+bool Mapped(const std::string& prefix) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/" + prefix) != std::string::npos) return true;
+  return false;
+}
+
 TEST_F(MovieSpriteTest, TheSpriteShowsTheFrameOfTheMixedClock) {
+  // The decoders come with the first movie, not with the platform.
+  EXPECT_FALSE(Mapped("libavcodec.so"));
   KuvHandle s = Load();
+  EXPECT_TRUE(Mapped("libavcodec.so"));
   EXPECT_EQ(KuvMSpriteCheck(s), 1);
   EXPECT_EQ(KuvMSpriteGetState(s), 0);
   EXPECT_EQ(KuvSpriteGetWidth(s), 64);

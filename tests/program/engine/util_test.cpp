@@ -1,6 +1,9 @@
+#include <sys/mman.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/engine_fixture.h"
 #include "host/sjis.h"
@@ -237,6 +240,46 @@ TEST(UtilQuotedFields, SeparatorsInsideQuotesAndBracketsDoNotCount) {
   EXPECT_EQ(UtilBalancedEnd("x(a(b)c)d", "(", ")"), 8);
   EXPECT_EQ(UtilBalancedEnd("x(a(b)", "(", ")"), -1);
   EXPECT_EQ(UtilBalancedEnd("none", "(", ")"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of the mapping at block that hold memory of their own (its Rss; a
+// page only read maps the shared zero page, which is not counted).
+int ResidentPages(void* block, size_t) {
+  char start[32];
+  std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block)));
+  std::ifstream smaps("/proc/self/smaps");
+  bool in = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind(start, 0) == 0) in = true;
+    if (in && line.rfind("Rss:", 0) == 0) return std::atoi(line.c_str() + 4) / 4;
+  }
+  return -1;
+}
+
+TEST(UtilZeroSparse, ZeroesEveryByteAndLeavesUnusedPagesUnbacked) {
+  constexpr size_t kPages = 64;
+  // Between two inaccessible pages, so that the block is a mapping of its own.
+  void* whole = mmap(nullptr, (kPages + 2) * 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(whole, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(whole) + 4096;
+  void* block = bytes;
+  ASSERT_EQ(mprotect(block, kPages * 4096, PROT_READ | PROT_WRITE), 0);
+  // Dirty bytes at a page's first and last byte and inside a run that
+  // starts mid-page and crosses a page boundary.
+  bytes[3 * 4096] = 1;
+  bytes[10 * 4096 - 1] = 2;
+  std::memset(bytes + 20 * 4096 + 4000, 3, 200);
+  ASSERT_EQ(ResidentPages(block, kPages), 4);
+
+  // An unaligned start and length (the first and last bytes are 0 anyway).
+  UtilZeroSparse(bytes + 1, kPages * 4096 - 2);
+  for (size_t i = 0; i < kPages * 4096; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(ResidentPages(block, kPages), 4) << "pages that were all zero stay unbacked";
+  munmap(whole, (kPages + 2) * 4096);
 }
 
 }  // namespace
