@@ -48,16 +48,18 @@ class DemoFolder : public GameFolder {
   }
 };
 
-// The frames the playthrough writes, in the order it meets them.
+// The frames the playthrough writes, in the order it meets them, and
+// whether music plays when each is written (-1: not checked).
 struct Shot {
   int number;
   const char* what;
+  int music;
 };
 constexpr Shot kShots[] = {
-    {1, "the title"},         {8, "the settings page"},          {2, "a page with ruby and colours"},
-    {5, "the save page"},     {7, "the saved slot's thumbnail"}, {10, "the choice"},
-    {3, "the night sky"},     {4, "the ending"},                 {6, "the load page"},
-    {9, "the loaded room"},
+    {1, "the title", 1},          {8, "the settings page", 1},      {2, "a page with ruby and colours", 1},
+    {5, "the save page", 1},      {7, "the saved slot's thumbnail", 1}, {10, "the choice", 1},
+    {3, "the night sky", 1},      {11, "the backlog", 1},           {4, "the ending", 0},
+    {6, "the load page", 1},      {9, "the loaded room", -1},
 };
 
 // A channel that differs by more than kChannelTolerance counts the pixel as
@@ -118,6 +120,8 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
   EXPECT_EQ(m[16], 2) << "the second choice was taken";
   EXPECT_EQ(m[14], 1) << "the save was written in the room";
   EXPECT_EQ(m[15], m[14]) << "the load brought the saved scene back";
+  EXPECT_EQ(m[18], 1) << "the backlog's jump was taken";
+  EXPECT_EQ(m[19], 3) << "the voiced lines in the backlog";
 
   const char* renew = std::getenv("KUV_DEMO_REFERENCES");
   const bool writeReferences = renew && *renew && argument == "/DIB";
@@ -125,6 +129,7 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
     char name[32];
     std::snprintf(name, sizeof name, "shot%02d.png", shot.number);
     SCOPED_TRACE(std::string(name) + ": " + shot.what);
+    if (shot.music >= 0) EXPECT_EQ(m[20 + shot.number], shot.music + 1) << "music as the frame was written";
     if (writeReferences) {
       fs::copy_file(game.File(name), fs::path(renew) / name, fs::copy_options::overwrite_existing);
       continue;
