@@ -56,10 +56,11 @@ struct Shot {
   int music;
 };
 constexpr Shot kShots[] = {
-    {1, "the title", 1},          {8, "the settings page", 1},      {2, "a page with ruby and colours", 1},
+    {1, "the title", 1},          {8, "the settings page", 1},          {2, "a page with ruby and colours", 1},
     {5, "the save page", 1},      {7, "the saved slot's thumbnail", 1}, {10, "the choice", 1},
-    {3, "the night sky", 1},      {11, "the backlog", 1},           {4, "the ending", 0},
-    {6, "the load page", 1},      {9, "the loaded room", -1},
+    {3, "the night sky", 1},      {11, "the backlog", 1},               {12, "the choice again", 1},
+    {13, "the garden", 1},        {4, "the ending", 0},                 {6, "the load page", 1},
+    {9, "the loaded room", -1},
 };
 
 // A channel that differs by more than kChannelTolerance counts the pixel as
@@ -97,16 +98,22 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
   const pid_t pid =
       game.Start({"KUV_TEST_FRAME_MS=16", "KUV_RANDOM_SEED=1", "KUV_TEST_INPUT=" + input}, argument);
   // The choice is on the screen once its frame is written: a click on the
-  // second item, posted as the mouse would post it.
-  bool choice = false, ended = false;
+  // second item, posted as the mouse would post it; after the backlog's jump
+  // has brought the choice back, a click on the first.
+  bool ended = false;
   int status = 0;
-  for (int waited = 0; waited < 30000 && !choice && !ended; waited += 20) {
-    choice = game.Exists("shot10.png");
-    ended = !choice && waitpid(pid, &status, WNOHANG) == pid;
-    if (!choice && !ended) usleep(20000);
+  const std::pair<const char*, const char*> choices[] = {{"shot10.png", "click 640 332\n"},
+                                                         {"shot12.png", "click 640 232\n"}};
+  for (const auto& [frame, click] : choices) {
+    bool shown = false;
+    for (int waited = 0; waited < 30000 && !shown && !ended; waited += 20) {
+      shown = game.Exists(frame);
+      ended = !shown && waitpid(pid, &status, WNOHANG) == pid;
+      if (!shown && !ended) usleep(20000);
+    }
+    EXPECT_TRUE(shown) << "the choice was not shown: " << frame;
+    std::ofstream(input, std::ios::app) << click;
   }
-  EXPECT_TRUE(choice) << "the choice was not shown";
-  std::ofstream(input, std::ios::app) << "click 640 332\n";
   const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : GameFolder::Wait(pid, 40000);
   ASSERT_EQ(code, 0) << game.Output();
 
@@ -117,7 +124,7 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
   EXPECT_EQ(m[11], int(std::size(kShots))) << "every frame was written";
   EXPECT_EQ(m[12], 2) << "the ending returned to the title";
   EXPECT_EQ(m[13], 1) << "the ending was reached once";
-  EXPECT_EQ(m[16], 2) << "the second choice was taken";
+  EXPECT_EQ(m[16], 1) << "the first item was taken after the jump";
   EXPECT_EQ(m[14], 1) << "the save was written in the room";
   EXPECT_EQ(m[15], m[14]) << "the load brought the saved scene back";
   EXPECT_EQ(m[18], 1) << "the backlog's jump was taken";
