@@ -200,9 +200,9 @@ int SetColor(GameContext* ctx) {
     CommandTraceTo(0, "over : text_set_color %d", entry);
     return 0;
   }
-  char name[256] = {};
-  AdvGetText(name, ctx, nameOperand, sizeof name);
-  name[sizeof name - 1] = 0;
+  // The text follows its unit word.
+  const std::string fetched = CommandText(ctx, nameOperand, 256);
+  const char* name = fetched.c_str();
   NameColourEntry e{};
   e.used = 1;
   e.textColour = text;

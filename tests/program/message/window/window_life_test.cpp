@@ -170,6 +170,20 @@ TEST(WindowCommands, TheWindowCommandsRunAndEachChecksTheWindow) {
   AdvTextSettingsReset(true);
 }
 
+// The name is the text after its unit word, from Text.dat or a string
+// variable alike.
+TEST(WindowCommands, TextSetColorKeepsTheNameOfATextOrAStringVariable) {
+  CommandScript t(Lines({"text_set_color 3, \"abc\", 0xFF112233, 0xFF445566", "strcpy $s1, \"de\", -1",
+                         "text_set_color 4, $s1, 0xFF000001, 0xFF000002", "wait_yield"}));
+  t.Frame();
+  const NameColourEntry a = AdvNameColourGet(t.gs->system, 3), b = AdvNameColourGet(t.gs->system, 4);
+  EXPECT_STREQ(a.name, "abc");
+  EXPECT_EQ(a.nameLength, 3);
+  EXPECT_EQ(a.textColour, 0xFF112233u);
+  EXPECT_STREQ(b.name, "de");
+  EXPECT_EQ(b.edgeColour, 0xFF000002u);
+}
+
 }  // namespace
 
 namespace {
