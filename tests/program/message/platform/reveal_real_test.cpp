@@ -1,6 +1,8 @@
-// A page revealed over the platform library of the run folder, headless on
-// the software device: at the middle position the left of line 1 has ink and
-// its right none, at the end all of it, read back through KuvSpriteLock.
+// The reveal and the window's block over the platform library of the run
+// folder, headless on the software device, read back through KuvSpriteLock:
+// a mask at its middle position and the window's page over frames (the left
+// of line 1 inked, its right not, then all of it), the page redrawn from the
+// block in the read colours, and the base and icons rebuilt from it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +16,7 @@
 #include "program/engine/system/system_files.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/reveal/reveal_mask.h"
+#include "program/message/reveal/text_reveal.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/window/text_save.h"
 #include "program/message/window/text_settings.h"
@@ -93,6 +96,42 @@ TEST(RealReveal, TheMiddleOfTheRevealInksTheLeftOfTheLineOnly) {
     AdvRevealMaskFree(&mask);
     k.KuvSpriteRelease(list, sprite);
   }
+  Stop(list);
+}
+
+// The window's page over frames of the platform clock: nothing at its start,
+// the left of the line at half its duration, all of it once complete.
+TEST(RealReveal, TheWindowsPageRevealsOverFrames) {
+  const KuvHandle list = Start();
+  ASSERT_NE(list, 0u);
+  std::unique_ptr<GameState, Free> gs{static_cast<GameState*>(std::calloc(1, sizeof(GameState)))};
+  GameContext* ctx = &gs->ctx;
+  gs->system.words[kSysTextSpeed] = 50;
+  AdvGraphicModuleInit(ctx, false);
+  ASSERT_EQ(AdvTextInit(ctx, {24, 0, 0, 480, 64, 0, 0, 0}), 1);
+  TextWindow& w = ctx->textWindow;
+  AdvTextPageSet(ctx, SJ("吾輩は猫である。名前はまだ無い。どこで生"));
+  const KuvHandle sprite = AdvTextSpriteOf(w.textObject);
+  int32_t x = 0, y = 0;
+  w.textWidth = AdvTextDraw(ctx, sprite, w.pageText, &x, &y, w.width, w.height, w.fontSize, w.rubySize,
+                            {0xFFFFFFFFu, 0xFF000000u}, &w.revealMask);
+  ASSERT_GT(x, 300);
+  ASSERT_EQ(AdvRevealMaskBuild(ctx, sprite, &w.revealMask), 1);
+  w.durationArgument = 1;
+  w.revealDuration = 10000;
+  // Frames at 0 and at half the duration, then the completing one.
+  const uint32_t now = Kuv().KuvtimeGetTime();
+  w.revealStart = now;
+  EXPECT_EQ(AdvTextRevealStep(ctx, false), 0);
+  EXPECT_EQ(Ink(sprite, 0, 512, 64), 0);
+  w.revealStart = now - 5000;
+  EXPECT_EQ(AdvTextRevealStep(ctx, false), 0);
+  EXPECT_GT(Ink(sprite, 0, x / 4, 30), 0);
+  EXPECT_EQ(Ink(sprite, x * 3 / 4, 512, 30), 0);
+  EXPECT_EQ(AdvTextRevealStep(ctx, true), 1);
+  EXPECT_GT(Ink(sprite, x * 3 / 4, x, 30), 0);
+  AdvTextRelease(ctx);
+  AdvGraphicModuleInit(nullptr, false);
   Stop(list);
 }
 
