@@ -11,6 +11,7 @@
 #include "bench/support/run_collector.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/reveal/reveal_mask.h"
+#include "program/message/reveal/reveal_rows.h"
 #include "program/message/window/text_settings.h"
 
 namespace {
@@ -28,6 +29,22 @@ void BM_RevealMaskApply(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RevealMaskApply);
+
+// The same work through the plain row, for the vector rows' gain.
+void BM_RevealMaskApplyPlainRow(benchmark::State& state) {
+  const RevealApplyRow row = AdvRevealRowOf(RevealIsa::Plain);
+  const uint32_t* times = AdvRevealMaskTimes(g_mask);
+  const uint8_t* alpha = AdvRevealMaskAlpha(g_mask);
+  uint32_t position = 1;
+  for (auto _ : state) {
+    const uint32_t lead = position > 64 ? position - 64 : 0;
+    for (int y = 0; y < kH; ++y)
+      row(g_pixels.data() + size_t(y) * kW, times + size_t(y) * kW, alpha + size_t(y) * kW, kW, position, lead, true);
+    position = (position + 997) % (kW * 12) + 1;
+    benchmark::DoNotOptimize(g_pixels.data());
+  }
+}
+BENCHMARK(BM_RevealMaskApplyPlainRow);
 
 void BM_CopyNineBytesAPixel(benchmark::State& state) {
   const size_t n = size_t(kW) * kH;
@@ -75,9 +92,11 @@ int main(int argc, char** argv) {
     auto it = collector.runs.find(name);
     return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e6;
   };
-  const double apply = us("BM_RevealMaskApply/"), copy = us("BM_CopyNineBytesAPixel/");
+  const double apply = us("BM_RevealMaskApply/"), copy = us("BM_CopyNineBytesAPixel/"),
+               plain = us("BM_RevealMaskApplyPlainRow/");
   std::printf("\n%dx%d mask: AdvRevealMaskApply %8.1f us/frame   9-byte copy %8.1f us   ratio %.2f (goal <= 3)\n",
               kW, kH, apply, copy, copy > 0 ? apply / copy : 0.0);
+  std::printf("plain row %8.1f us/frame   ratio %.2f to the copy\n", plain, copy > 0 ? plain / copy : 0.0);
   AdvRevealMaskFree(&g_mask);
   KuvApiInstall(nullptr);
   std::free(gs);

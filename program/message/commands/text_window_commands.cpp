@@ -6,17 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "program/engine/commands/command_helpers.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/script_vars.h"
 #include "program/engine/state/util.h"
-#include "program/engine/system/startup_settings.h"
 #include "program/engine/system/system_files.h"
 #include "program/engine/vm/command_table.h"
-#include "program/graphics/data/graphic_data.h"
-#include "program/graphics/display/display_queue.h"
-#include "program/graphics/object/sprite_load.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/button/buttons.h"
 #include "program/message/reveal/text_reveal.h"
@@ -27,8 +24,6 @@
 #include "program/message/window/text_window_objects.h"
 
 namespace {
-
-constexpr int32_t kOwnPosition = 0x0FFFFFFF;
 
 #define NEEDS_WINDOW(name) \
   if (!AdvTextReadyOrTrace(ctx, name)) return 0
@@ -59,52 +54,11 @@ int TextUninit(GameContext* ctx) {
   return 1;
 }
 
-// Loads an image into system object n at the given priority, placed at (x, y)
-// or where the sprite puts itself; null after a failed load (released).
-GraphicObject* LoadImageObject(GameContext* ctx, int n, uint32_t operand, int32_t x, int32_t y, int32_t priority,
-                               char name[32]) {
-  AdvGetFileName(ctx, name, operand, 1);
-  GraphicInfo info{};
-  const bool hasInfo = AdvGraphicFindInfo(name, &info) != 0;
-  GraphicObject* o = AdvGraphicAlloc(kSectionSystem, n);
-  if (!o) return nullptr;
-  const StartupSettings& s = AdvStartupSettings();
-  o->hSprite = AdvSpriteLoad(name, s.screenWidth, s.screenHeight, priority);
-  if (!o->hSprite) {
-    AdvGraphicRelease(o);
-    return nullptr;
-  }
-  if (x == kOwnPosition && y == kOwnPosition) {
-    SpriteInfo info2{};
-    Kuv().KuvSpriteGetInfo(o->hSprite, &info2);
-    x = int32_t(info2.x);
-    y = int32_t(info2.y);
-  }
-  o->s.pos[0] = x;
-  o->s.pos[1] = y;
-  o->s.fpos[0] = float(x);
-  o->s.fpos[1] = float(y);
-  Kuv().KuvSpriteSetPos(o->hSprite, float(x), float(y), 0.0f);
-  o->lFileNo = operand;
-  if (hasInfo) AdvGraphicSetInfo(o, &info, 0xFFFFFFFFu);
-  return o;
-}
-
 int SetBase(GameContext* ctx) {
   const uint32_t image = uint32_t(AdvArgPop(ctx));
   const int32_t x = AdvArgPop(ctx), y = AdvArgPop(ctx), keep = AdvArgPop(ctx);
   NEEDS_WINDOW("text_set_base");
-  TextWindow& w = ctx->textWindow;
-  if (GraphicObject* old = AdvTextObjectOf(w.baseObject)) AdvGraphicRelease(old);
-  w.baseObject = 0;
-  char name[32] = {};
-  GraphicObject* o = LoadImageObject(ctx, 0, image, x, y, kTextBasePriority, name);
-  CommandTrace("text_set_base %s, %d, %d, %d", name, x, y, keep);
-  if (!o) return 0;
-  w.baseObject = AdvTextObjectId(o);
-  if (o->dwAnimeNo) AdvAnimStart(o->dwAnimeNo);
-  if (keep == 1) AdvGameStateOf(ctx)->system.words[kSysSetting10] = int32_t(image);
-  return 1;
+  return AdvTextSetBase(ctx, image, x, y, keep);
 }
 
 int SetIcon(GameContext* ctx) {
@@ -112,19 +66,7 @@ int SetIcon(GameContext* ctx) {
   const uint32_t image = uint32_t(AdvArgPop(ctx));
   const int32_t x = AdvArgPop(ctx), y = AdvArgPop(ctx);
   NEEDS_WINDOW("text_set_icon");
-  if (index < 0 || index > 2) return 1;
-  TextWaitIcon& icon = ctx->textWindow.waitIcons[index];
-  if (icon.animation) Kuv().KuvAnimationRelease(icon.animation);
-  icon.animation = 0;
-  if (GraphicObject* old = AdvTextObjectOf(icon.object)) AdvGraphicClear(old);
-  icon.object = 0;
-  char name[32] = {};
-  GraphicObject* o = LoadImageObject(ctx, 1 + index, image, x, y, kTextBasePriority - (index + 1), name);
-  CommandTrace("text_set_icon %d, %s, %d, %d", index, name, x, y);
-  if (!o) return 0;
-  icon.object = AdvTextObjectId(o);
-  icon.animation = Kuv().KuvAnimation(o->hSprite, 1, 100);
-  return 1;
+  return AdvTextSetIcon(ctx, index, image, x, y);
 }
 
 int SetBtn(GameContext* ctx) {
@@ -200,16 +142,14 @@ int SetColor(GameContext* ctx) {
     CommandTraceTo(0, "over : text_set_color %d", entry);
     return 0;
   }
-  // The text follows its unit word.
-  const std::string fetched = CommandText(ctx, nameOperand, 256);
-  const char* name = fetched.c_str();
+  const std::string name = CommandText(ctx, nameOperand, 256);
   NameColourEntry e{};
   e.used = 1;
   e.textColour = text;
   e.edgeColour = edge;
   // Names are cut at 31 bytes on a character boundary.
-  const int keep = UtilCharacterCut(name, int(std::strlen(name)), int(sizeof e.name) - 1);
-  std::memcpy(e.name, name, size_t(keep));
+  const int keep = UtilCharacterCut(name.c_str(), int(name.size()), int(sizeof e.name) - 1);
+  std::memcpy(e.name, name.data(), size_t(keep));
   e.nameLength = keep;
   AdvNameColourSet(&AdvGameStateOf(ctx)->system, entry, e);
   CommandTrace("text_set_color %d, %s, %06X, %06X", entry, e.name, text, edge);
@@ -237,15 +177,14 @@ int NovelBreak(GameContext* ctx) {
 }
 
 int StartRevealTask(GameContext* ctx) {
-  char text[4098] = {};
-  AdvGetText(text, ctx, uint32_t(AdvArgPop(ctx)), sizeof text);
-  text[sizeof text - 1] = 0;
+  // The task keeps up to 4097 bytes of it.
+  const std::string text = CommandText(ctx, uint32_t(AdvArgPop(ctx)), 4098 + 5);
   const int32_t x = AdvArgPop(ctx), y = AdvArgPop(ctx), width = AdvArgPop(ctx), height = AdvArgPop(ctx);
   NEEDS_WINDOW("text_start_reveal_task");
   // One task at a time: there is one task glyph list.
   AdvTextRevealTaskStop(ctx);
   AdvShownGlyphList().clear();
-  ctx->textWindow.revealTask = AdvTextRevealTaskCreate(ctx, text, x, y, width, height);
+  ctx->textWindow.revealTask = AdvTextRevealTaskCreate(ctx, text.c_str(), x, y, width, height);
   return 1;
 }
 

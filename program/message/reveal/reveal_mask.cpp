@@ -5,6 +5,7 @@
 
 #include "program/engine/run/scheduler_words.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/reveal/reveal_rows.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/window/text_settings.h"
 #include "program/message/window/text_window_access.h"
@@ -181,21 +182,10 @@ int AdvRevealMaskApply(KuvHandle sprite, TextRevealMask* mask, int32_t position)
   // Times are unsigned and the position positive here, so 32-bit compares do.
   const uint32_t p = uint32_t(position);
   const uint32_t lead = p > uint32_t(kFadeUnits) ? p - uint32_t(kFadeUnits) : 0;
+  const RevealApplyRow apply = AdvRevealRow();
   for (int32_t y = 0; y < l.height; ++y) {
-    uint32_t* row = l.pixels + size_t(y) * size_t(l.pitch);
-    const uint8_t* a = alpha + size_t(y) * size_t(mask->width);
-    const uint32_t* t = times + size_t(y) * size_t(mask->width);
-    for (int32_t x = 0; x < l.width; ++x) {
-      const uint32_t time = t[x];
-      if (time >= p) continue;
-      uint32_t out = a[x];
-      if (time >= lead) {
-        if (out == 0) continue;
-        // lead - time + 64 is 1..64 here.
-        if (fade) out = (out * (lead + uint32_t(kFadeUnits) - time) * 4) >> 8;
-      }
-      row[x] = (row[x] & 0x00FFFFFFu) | (out << 24);
-    }
+    const size_t at = size_t(y) * size_t(mask->width);
+    apply(l.pixels + size_t(y) * size_t(l.pitch), times + at, alpha + at, l.width, p, lead, fade);
   }
   Kuv().KuvSpriteUnlock(sprite);
   return 1;

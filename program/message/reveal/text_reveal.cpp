@@ -38,6 +38,15 @@ void BuildTaskMask(TextRevealTaskData* d) {
   fresh.swap(g_taskGlyphs);
 }
 
+// Zeroes the alpha of every pixel of the task's sprite.
+void HideSprite(const TextRevealTaskData* d) {
+  int pitch = 0, height = 0;
+  if (uint32_t* p = Kuv().KuvSpriteLock(d->sprite, &pitch, &height)) {
+    for (size_t i = 0; i < size_t(pitch) * size_t(height); ++i) p[i] &= 0x00FFFFFFu;
+    Kuv().KuvSpriteUnlock(d->sprite);
+  }
+}
+
 }  // namespace
 
 std::vector<GlyphRect>& AdvTaskGlyphList() { return g_taskGlyphs; }
@@ -115,7 +124,14 @@ void AdvTextRevealTaskPause(void* data) {
   if (int64_t(now - d->pauseStart) < int64_t(d->pauseDuration)) return;
   d->pauseDuration = 0;
   d->revealStart = now;
-  BuildTaskMask(d);
+  // The mask built at creation still holds the text's alpha (the sprite's
+  // was moved into it), so hiding the text again only needs the sprite's
+  // alpha cleared; building from the sprite now would read it empty.
+  if (d->mask.ready) {
+    HideSprite(d);
+  } else {
+    BuildTaskMask(d);
+  }
   Kuv().KuvTaskChangeNext(AdvTextRevealTaskReveal);
 }
 
@@ -168,10 +184,6 @@ void AdvTextRevealTaskStop(GameContext* ctx) {
 void AdvTextRevealTaskReset(GameContext* ctx) {
   TextRevealTaskData* d = AdvTextRevealTaskData(ctx);
   if (!d || d->pauseDuration != 0) return;
-  int pitch = 0, height = 0;
-  if (uint32_t* p = Kuv().KuvSpriteLock(d->sprite, &pitch, &height)) {
-    for (size_t i = 0; i < size_t(pitch) * size_t(height); ++i) p[i] &= 0x00FFFFFFu;
-    Kuv().KuvSpriteUnlock(d->sprite);
-  }
+  HideSprite(d);
   AdvRevealMaskApply(d->sprite, &d->mask, d->position);
 }

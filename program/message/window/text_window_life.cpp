@@ -4,11 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "program/engine/commands/command_helpers.h"
 #include "program/engine/run/scheduler_words.h"
 #include "program/engine/state/script_vars.h"
 #include "program/engine/state/util.h"
-#include "program/engine/system/startup_settings.h"
+#include "program/engine/system/system_files.h"
+#include "program/graphics/commands/graph_command_helpers.h"
+#include "program/graphics/data/graphic_data.h"
+#include "program/graphics/display/display_queue.h"
 #include "program/graphics/layer/layer.h"
+#include "program/graphics/object/sprite_load.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/button/buttons.h"
 #include "program/message/reveal/reveal_mask.h"
@@ -22,12 +27,6 @@ namespace {
 
 constexpr uint32_t kNoOperand = 0x0FFFFFFF;
 constexpr int kTextObject = 4, kNameObject = 5, kNovelObject = 6;
-
-void ScreenSize(int* w, int* h) {
-  const StartupSettings& s = AdvStartupSettings();
-  *w = s.screenWidth > 0 ? s.screenWidth : 1280;
-  *h = s.screenHeight > 0 ? s.screenHeight : 720;
-}
 
 void PlaceObject(GraphicObject* o, int32_t x, int32_t y) {
   o->s.pos[0] = x;
@@ -83,7 +82,69 @@ void PutCut(char* field, size_t capacity, std::string_view text) {
   field[keep] = 0;
 }
 
+constexpr int32_t kOwnPosition = 0x0FFFFFFF;
+constexpr int kIconFrameMs = 100;
+
+// Loads an image into system object n at the given priority, placed at (x, y)
+// or where the sprite puts itself; null after a failed load (released).
+GraphicObject* LoadImageObject(GameContext* ctx, int n, uint32_t operand, int32_t x, int32_t y, int32_t priority,
+                               char name[32]) {
+  AdvGetFileName(ctx, name, operand, 1);
+  GraphicInfo info{};
+  const bool hasInfo = AdvGraphicFindInfo(name, &info) != 0;
+  GraphicObject* o = AdvGraphicAlloc(kSectionSystem, n);
+  if (!o) return nullptr;
+  o->hSprite = AdvSpriteLoad(name, GraphScreenWidth(), GraphScreenHeight(), priority);
+  if (!o->hSprite) {
+    AdvGraphicRelease(o);
+    return nullptr;
+  }
+  if (x == kOwnPosition && y == kOwnPosition) {
+    SpriteInfo own{};
+    Kuv().KuvSpriteGetInfo(o->hSprite, &own);
+    x = int32_t(own.x);
+    y = int32_t(own.y);
+  }
+  PlaceObject(o, x, y);
+  o->lFileNo = operand;
+  if (hasInfo) AdvGraphicSetInfo(o, &info, 0xFFFFFFFFu);
+  return o;
+}
+
 }  // namespace
+
+int AdvTextSetBase(GameContext* ctx, uint32_t image, int32_t x, int32_t y, int32_t keep) {
+  TextWindow& w = ctx->textWindow;
+  Drop(&w.baseObject, true);
+  char name[32] = {};
+  GraphicObject* o = LoadImageObject(ctx, 0, image, x, y, kTextBasePriority, name);
+  Kuv().KuvDebugPrintf(10, "", "text_set_base %s, %d, %d, %d", name, x, y, keep);
+  if (!o) return 0;
+  w.baseObject = AdvTextObjectId(o);
+  if (o->dwAnimeNo) AdvAnimStart(o->dwAnimeNo);
+  if (keep == 1) AdvGameStateOf(ctx)->system.words[kSysSetting10] = int32_t(image);
+  return 1;
+}
+
+int AdvTextSetIcon(GameContext* ctx, int32_t index, uint32_t image, int32_t x, int32_t y) {
+  if (index < 0 || index > 2) return 1;
+  KuvApi& kuv = Kuv();
+  TextWaitIcon& icon = ctx->textWindow.waitIcons[index];
+  if (const KuvHandle animation = icon.animation) {
+    kuv.KuvAnimationRelease(animation);
+    // In a scene skip its task runs once more now, so that it ends at once.
+    if (ctx->state.sceneSkip) kuv.KuvTaskReProcess(animation);
+  }
+  icon.animation = 0;
+  Drop(&icon.object, false);
+  char name[32] = {};
+  GraphicObject* o = LoadImageObject(ctx, 1 + index, image, x, y, kTextBasePriority - (index + 1), name);
+  kuv.KuvDebugPrintf(10, "", "text_set_icon %d, %s, %d, %d", index, name, x, y);
+  if (!o) return 0;
+  icon.object = AdvTextObjectId(o);
+  icon.animation = kuv.KuvAnimation(o->hSprite, 1, kIconFrameMs);
+  return 1;
+}
 
 int32_t AdvTextPowerOfTwo(int64_t v) {
   int64_t p = 1;
@@ -171,10 +232,8 @@ int AdvTextSetMode(GameContext* ctx, int32_t mode) {
   Drop(&w.novelObject, true);
   kuv.KuvDebugPrintf(10, "", "set_text_mode %d", mode);
   if (mode == 1) {
-    int size[2] = {0, 0};
-    ScreenSize(&size[0], &size[1]);
-    w.novelObject = SpriteObject(kNovelObject, size[0], size[1], AdvTextSettings().spritePriority, w.novelX,
-                                 w.novelY);
+    w.novelObject = SpriteObject(kNovelObject, GraphScreenWidth(), GraphScreenHeight(),
+                                 AdvTextSettings().spritePriority, w.novelX, w.novelY);
     return w.novelObject ? 1 : 0;
   }
   AdvTextNovelClear(w);
@@ -279,16 +338,15 @@ bool AdvTextNameColour(GameContext* ctx, const char* name) {
 int AdvTextFetchName(GameContext* ctx, uint32_t operand, char* buffer) {
   buffer[0] = 0;
   if (operand == kNoOperand) return 0;
-  char text[256] = {};
-  AdvGetText(text, ctx, operand, sizeof text);
-  text[sizeof text - 1] = 0;
-  if (!text[0]) return 0;
-  AdvTextNameColour(ctx, text);
-  if (text[0] == '/' && text[1] == 'n') {
+  // Texts come after the zero word of their entry, read as into 256 bytes.
+  const std::string text = CommandText(ctx, operand, 256);
+  if (text.empty()) return 0;
+  AdvTextNameColour(ctx, text.c_str());
+  if (text[0] == '/' && text.size() > 1 && text[1] == 'n') {
     const PlayerNameState& p = ctx->playerName;
     const int n = std::clamp(p.length, 0, int(sizeof p.name));
     std::string out(p.name, ::strnlen(p.name, size_t(n)));
-    out += text + 2;
+    out += text.substr(2);
     PutCut(buffer, kTextNameSize, out);
   } else {
     PutCut(buffer, kTextNameSize, text);
@@ -313,13 +371,11 @@ void AdvTextNovelAppend(GameContext* ctx) {
   int32_t y = w.novelY;
   if (GraphicObject* novel = AdvTextObjectOf(w.novelObject)) {
     if (!AdvFastForwardIs(ctx)) kuv.KuvSpritePaint(novel->hSprite, nullptr, s.paintColour);
-    int size[2] = {0, 0};
-    ScreenSize(&size[0], &size[1]);
     const TextColourPair colours = s.readColourSwitch ? TextColourPair{s.readTextColour, s.readEdgeColour}
                                                       : TextColourPair{w.textColour, w.edgeColour};
     kuv.KuvFontSetColor(int(colours.text), int(colours.edge));
     int32_t penX = 0, penY = 0;
-    AdvTextDraw(ctx, novel->hSprite, w.novelText, &penX, &penY, w.width, size[1], w.fontSize, w.rubySize, colours,
+    AdvTextDraw(ctx, novel->hSprite, w.novelText, &penX, &penY, w.width, GraphScreenHeight(), w.fontSize, w.rubySize, colours,
                 nullptr);
     y = w.novelY + penY;
     kuv.KuvFontSetColor(int(w.textColour), int(w.edgeColour));

@@ -27,6 +27,14 @@ void AdvTextNovelClear(TextWindow& w);
 // false when it does not fit (nothing appended).
 bool AdvTextNovelPut(TextWindow& w, const char* text);
 
+// The base picture (system object 0, priority 4871) from an image operand at
+// (x, y), or where the sprite places itself when both are 0x0FFFFFFF; keep 1
+// also makes it the picture every loaded save uses. 0 after a failed load.
+int AdvTextSetBase(GameContext* ctx, uint32_t image, int32_t x, int32_t y, int32_t keep);
+// Wait icon index 0-2 (system object 1 + index, priority 4870 - index) with
+// its frame animation; the old one goes deferred. 0 after a failed load.
+int AdvTextSetIcon(GameContext* ctx, int32_t index, uint32_t image, int32_t x, int32_t y);
+
 void AdvTextWindowShow(GameContext* ctx, bool visible);
 void AdvTextWindowButtons(GameContext* ctx);
 void AdvTextPlaceIcons(GameContext* ctx);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "program/engine/system/system_files.h"
 #include "program/message/reveal/reveal_mask.h"
+#include "program/message/reveal/reveal_rows.h"
 #include "program/message/reveal/text_reveal.h"
 #include "program/message/text/text_layout.h"
 #include "program/message/window/text_settings.h"
@@ -207,11 +209,22 @@ TEST_F(RevealTest, RevealTaskPausesThenRevealsAgainUnlessTheSpeedIsZero) {
   EXPECT_EQ(d->mask.ready, 1);  // masked before it first runs
   ASSERT_GE(d->length, 48);
   const auto revealStep = [&] { AdvTextRevealTaskReveal(d); };
-  // Speed 0: all shown, no pause.
+  const auto ink = [&] {
+    int n = 0;
+    for (uint32_t p : kuv.SpriteOf(d->sprite)->pixels) n += (p >> 24) != 0;
+    return n;
+  };
+  EXPECT_EQ(ink(), 0);
+  // The first pause ends at once and keeps the text hidden; speed 0 then
+  // shows all of it, with no pause.
+  AdvTextRevealTaskPause(d);
+  EXPECT_EQ(ink(), 0);
   gs->system.words[kSysTextSpeed] = 0;
   revealStep();
   EXPECT_EQ(d->position, d->length + 64);
   EXPECT_EQ(d->pauseDuration, 0);
+  const int whole = ink();
+  EXPECT_GT(whole, 0);
   // Speed 10: duration (length / 24) * 10, then a pause of (length / 24) * auto + 500.
   gs->system.words[kSysTextSpeed] = 10;
   gs->system.words[kSysAutoSpeed] = 7;
@@ -229,11 +242,49 @@ TEST_F(RevealTest, RevealTaskPausesThenRevealsAgainUnlessTheSpeedIsZero) {
   AdvTextRevealTaskPause(d);
   EXPECT_EQ(d->pauseDuration, 0);
   EXPECT_EQ(d->revealStart, kuv.now);
+  EXPECT_EQ(ink(), 0) << "hidden again";
+  kuv.now += uint32_t(duration);
+  revealStep();
+  EXPECT_EQ(ink(), whole) << "and shown whole again";
   AdvTextRevealTaskStart(d);
   EXPECT_EQ(d->running, 1);
   AdvTextRevealTaskRelease(d);
   EXPECT_EQ(d->running, 0);
   EXPECT_EQ(kuv.SpriteOf(d->sprite), nullptr);
+}
+
+// Each vector row against the plain one: times around the position and the
+// ramp (and far past both), alphas with zeros, fade on and off, positions
+// below and above 64, and lengths with tails of every size.
+TEST(RevealRows, EveryVectorRowGivesThePlainRowsBytes) {
+  const RevealApplyRow plain = AdvRevealRowOf(RevealIsa::Plain);
+  ASSERT_NE(plain, nullptr);
+  std::mt19937 random(46);
+  constexpr int kMax = 67;
+  std::vector<uint32_t> times(kMax), start(kMax);
+  std::vector<uint8_t> alpha(kMax);
+  for (RevealIsa isa : {RevealIsa::Sse2, RevealIsa::Avx2}) {
+    const RevealApplyRow row = AdvRevealRowOf(isa);
+    if (!row) continue;
+    for (uint32_t p : {1u, 40u, 64u, 65u, 300u, 0x7FFFFFFFu, 0x90000000u, 0xFFFFFFFFu}) {
+      const uint32_t lead = p > 64 ? p - 64 : 0;
+      for (int round = 0; round < 40; ++round) {
+        const int n = round % (kMax + 1);
+        for (int i = 0; i < kMax; ++i) {
+          const uint32_t r = random();
+          times[size_t(i)] = r % 4 == 0 ? r : p + (r >> 2) % 160 - 96;  // mostly about the ramp
+          alpha[size_t(i)] = r % 5 == 0 ? 0 : uint8_t(r >> 8);
+          start[size_t(i)] = uint32_t(random());
+        }
+        for (bool fade : {true, false}) {
+          std::vector<uint32_t> want = start, got = start;
+          plain(want.data(), times.data(), alpha.data(), n, p, lead, fade);
+          row(got.data(), times.data(), alpha.data(), n, p, lead, fade);
+          ASSERT_EQ(got, want) << int(isa) << " p " << p << " n " << n << " fade " << fade;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

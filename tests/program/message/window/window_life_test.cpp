@@ -8,6 +8,7 @@
 #include <string>
 
 #include "program/engine/run/engine_hooks.h"
+#include "program/engine/system/system_files.h"
 #include "program/message/button/buttons.h"
 #include "program/graphics/object/graphic_object.h"
 #include "program/message/window/text_settings.h"
@@ -148,6 +149,82 @@ TEST_F(WindowTest, ReleaseZeroesTheRecordWithNoButtonGroupAndUninitLeavesGroupZe
   EXPECT_EQ(ctx->textWindow.revealMask.alphaBuffer, 0u);
 }
 
+std::vector<std::string> g_animationEvents;
+
+// Base and icons from image operands (string variables here): placement,
+// priorities, the keep flag, replacing, failed loads, and the icon's frame
+// animation, whose task runs once more when it is replaced in a scene skip.
+TEST_F(WindowTest, BaseAndIconLoadsPlaceKeepReplaceAndFail) {
+  g_animationEvents.clear();
+  kuv.table.KuvAnimation = [](KuvHandle sprite, int mode, int interval) {
+    g_animationEvents.push_back("start " + std::to_string(mode) + " " + std::to_string(interval));
+    return KuvHandle(900 + sprite);
+  };
+  kuv.table.KuvAnimationRelease = [](KuvHandle task) {
+    g_animationEvents.push_back("release " + std::to_string(task));
+    return 1;
+  };
+  kuv.table.KuvTaskReProcess = [](KuvHandle task) { g_animationEvents.push_back("rerun " + std::to_string(task)); };
+  const auto operand = [&](int n, const char* name) {
+    std::strcpy(ctx->vars.stringVariables[n], name);
+    return kStringVarFlag | uint32_t(n);
+  };
+  kuv.loadable["BASE.png"] = {640, 200};
+  kuv.loadable["BASE2.png"] = {640, 200};
+  kuv.loadable["ICON.png"] = {96, 32};
+  gs->system.words[kSysSetting10] = -1;
+  AdvTextInit(ctx, {24, 10, 20, 300, 100, 0, 0, 0});
+  TextWindow& w = ctx->textWindow;
+  const uint32_t base = operand(0, "base");
+  ASSERT_EQ(AdvTextSetBase(ctx, base, 100, 500, 1), 1);
+  const GraphicObject* o = AdvTextObjectOf(w.baseObject);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(kuv.SpriteOf(o->hSprite)->name, "BASE.png");
+  EXPECT_EQ(kuv.SpriteOf(o->hSprite)->priority, 4871);
+  EXPECT_EQ(o->s.pos[0], 100);
+  EXPECT_EQ(o->s.pos[1], 500);
+  EXPECT_EQ(o->lFileNo, base);
+  EXPECT_EQ(gs->system.words[kSysSetting10], int32_t(base));
+  EXPECT_TRUE(HasTrace(kuv, 10, "text_set_base BASE, 100, 500, 1"));
+  // Another base replaces it at once; keep 0 leaves the kept one.
+  ASSERT_EQ(AdvTextSetBase(ctx, operand(1, "base2"), 0, 0, 0), 1);
+  EXPECT_EQ(kuv.released, std::vector<std::string>{"BASE.png"});
+  EXPECT_EQ(gs->system.words[kSysSetting10], int32_t(base));
+  // A failed load leaves no base and returns 0.
+  EXPECT_EQ(AdvTextSetBase(ctx, operand(2, "none"), 0, 0, 1), 0);
+  EXPECT_EQ(w.baseObject, 0u);
+  EXPECT_TRUE(HasTrace(kuv, 0, "sprite load error [NONE]"));
+  EXPECT_EQ(gs->system.words[kSysSetting10], int32_t(base));
+
+  const uint32_t icon = operand(3, "icon");
+  ASSERT_EQ(AdvTextSetIcon(ctx, 1, icon, 30, 40), 1);
+  const GraphicObject* i1 = AdvTextObjectOf(w.waitIcons[1].object);
+  ASSERT_NE(i1, nullptr);
+  EXPECT_EQ(kuv.SpriteOf(i1->hSprite)->priority, 4869);
+  EXPECT_EQ(i1->s.pos[0], 30);
+  const KuvHandle first = w.waitIcons[1].animation;
+  EXPECT_EQ(first, 900 + i1->hSprite);
+  EXPECT_EQ(g_animationEvents, std::vector<std::string>{"start 1 100"});
+  // Replaced outside and inside a scene skip: only the latter runs the old task again.
+  g_animationEvents.clear();
+  ASSERT_EQ(AdvTextSetIcon(ctx, 1, icon, 30, 40), 1);
+  const KuvHandle second = w.waitIcons[1].animation;
+  ctx->state.sceneSkip = 1;
+  ASSERT_EQ(AdvTextSetIcon(ctx, 1, icon, 30, 40), 1);
+  ctx->state.sceneSkip = 0;
+  EXPECT_EQ(g_animationEvents,
+            (std::vector<std::string>{"release " + std::to_string(first), "start 1 100",
+                                      "release " + std::to_string(second), "rerun " + std::to_string(second),
+                                      "start 1 100"}));
+  // Outside 0-2 nothing happens; a failed load leaves no icon.
+  g_animationEvents.clear();
+  EXPECT_EQ(AdvTextSetIcon(ctx, 3, icon, 0, 0), 1);
+  EXPECT_TRUE(g_animationEvents.empty());
+  EXPECT_EQ(AdvTextSetIcon(ctx, 1, operand(2, "none"), 0, 0), 0);
+  EXPECT_EQ(w.waitIcons[1].object, 0u);
+  EXPECT_EQ(w.waitIcons[1].animation, 0u);
+}
+
 TEST(WindowCommands, TheWindowCommandsRunAndEachChecksTheWindow) {
   CommandScript t(Lines({"text_set_btn 3", "wait_yield", "text_init 24, 10, 20, 301, 100, 0, 0, 0",
                          "text_set_icon_mode 1", "text_init_visualnovelmode 5, 6, 7, 800", "text_vn_br",
@@ -170,18 +247,30 @@ TEST(WindowCommands, TheWindowCommandsRunAndEachChecksTheWindow) {
   AdvTextSettingsReset(true);
 }
 
-// The name is the text after its unit word, from Text.dat or a string
-// variable alike.
-TEST(WindowCommands, TextSetColorKeepsTheNameOfATextOrAStringVariable) {
-  CommandScript t(Lines({"text_set_color 3, \"abc\", 0xFF112233, 0xFF445566", "strcpy $s1, \"de\", -1",
-                         "text_set_color 4, $s1, 0xFF000001, 0xFF000002", "wait_yield"}));
+// Names reach the speaker colours and the name fetch from Text.dat and from
+// string variables alike, past the zero word that leads each text.
+TEST(WindowCommands, SpeakerNamesAreReadFromTextsAndStringVariables) {
+  CommandScript t(Lines({"text_init 24, 10, 20, 300, 100, 0, 0, 0", "text_set_color 2, \"Ann\", 0xFF112233, 0xFF445566"}));
+  FakeFont font(t.kuv);
+  t.kuv.ServeSprites();
   t.Frame();
-  const NameColourEntry a = AdvNameColourGet(t.gs->system, 3), b = AdvNameColourGet(t.gs->system, 4);
-  EXPECT_STREQ(a.name, "abc");
-  EXPECT_EQ(a.nameLength, 3);
-  EXPECT_EQ(a.textColour, 0xFF112233u);
-  EXPECT_STREQ(b.name, "de");
-  EXPECT_EQ(b.edgeColour, 0xFF000002u);
+  ASSERT_TRUE(t.Traced(10, "text_set_color 2, Ann, FF112233, FF445566"));
+  t.SetString(0, "Ann");
+  char name[kTextNameSize] = {};
+  ASSERT_EQ(AdvTextFetchName(t.ctx, kStringVarFlag | 0, name), 1);
+  EXPECT_STREQ(name, "Ann");
+  EXPECT_EQ(t.ctx->textWindow.textColour, 0xFF112233u);
+  EXPECT_EQ(t.ctx->textWindow.edgeColour, 0xFF445566u);
+  // "/n" stands for the player's name.
+  std::memcpy(t.ctx->playerName.name, "Bo", 2);
+  t.ctx->playerName.length = 2;
+  t.SetString(1, "/n-san");
+  ASSERT_EQ(AdvTextFetchName(t.ctx, kStringVarFlag | 1, name), 1);
+  EXPECT_STREQ(name, "Bo-san");
+  t.SetString(1, "");
+  EXPECT_EQ(AdvTextFetchName(t.ctx, kStringVarFlag | 1, name), 0);
+  AdvTextRelease(t.ctx);
+  AdvTextSettingsReset(true);
 }
 
 }  // namespace
