@@ -1,11 +1,13 @@
 // The demo game, as built into the run folder, plays itself through in the
 // real Game on each render device: autoplay.txt beside it makes the script
-// run in auto mode, press its own buttons, take the second choice, save on
-// the way, write the frame read back from the device at fixed points, and
-// on its second visit to the title load the save and end in the loaded
-// scene. The frames are compared with references made by the software
-// device (tests/demo/data/shotNN.png) within a budget of differing pixels;
-// a failing frame is written beside its difference image.
+// run in auto mode (skip mode over one page), press its own buttons, save
+// on the way, open the backlog and jump back to the choice, write the frame
+// read back from the device at fixed points, and on its second visit to the
+// title load the save and end in the loaded scene. The choice is taken by
+// clicks posted through KUV_TEST_INPUT: the second item, then after the
+// jump the first. The frames are compared with references made by the
+// software device (tests/demo/data/shotNN.png) within a budget of differing
+// pixels; a failing frame is written beside its difference image.
 //
 // KUV_DEMO_REFERENCES=<folder> writes the software device's frames there
 // instead of comparing them (to renew the references after a change of the
