@@ -36,9 +36,13 @@ struct SaveScript : DisplayScript {
     AdvGraphicSave(ctx, c);
     return bytes;
   }
-  // Reset as a load does, then the block; the cursor's end.
-  size_t Load(const std::string& bytes) {
-    AdvScriptReset(ctx);
+  // Reset as a load does (or only the layers), then the block; the
+  // cursor's end.
+  size_t Load(const std::string& bytes, bool wholeReset = true) {
+    if (wholeReset)
+      AdvScriptReset(ctx);
+    else
+      AdvGraphicReset(ctx);
     kuv.traces.clear();
     host::ByteCursor c = host::ByteCursor::Reader(bytes);
     AdvGraphicLoad(ctx, c);
@@ -291,14 +295,19 @@ TEST(LayerSaveBlock, DamagedBlocksRestoreWithoutOverrun) {
   EXPECT_TRUE(s.Traced("*** ERROR load layer=3 dwAnimeNo=200 / lFileNo=268435458 / szFileName=CHARA"));
   ASSERT_NE(s.Object(3), nullptr);
   EXPECT_EQ(s.Object(3)->dwAnimeNo, 0);
+  // A shake of amplitude 0 shakes by at most 1 instead of dividing by 0.
+  s.Load(Patched(good, words + 16, 0));
+  ASSERT_NE(s.Object(3), nullptr);
+  EXPECT_EQ(s.ctx->layers[3].shakeAmplitude, 1);
+  AdvGraphicUpdate(s.ctx);
   // A count past the bytes ends the block: nothing half-built.
   s.Load(cases[1].bytes);
   EXPECT_EQ(s.Object(3), nullptr);
   EXPECT_EQ(s.Object(9), nullptr);
   // Cut at every byte.
-  for (size_t n = 0; n < good.size(); n += (n < layer3 + 700 ? 1 : 37)) {
+  for (size_t n = 0; n < good.size(); n += (n < texts + 120 ? 1 : 37)) {
     const std::string cut = good.substr(0, n);
-    ASSERT_LE(s.Load(cut), n);
+    ASSERT_LE(s.Load(cut, false), n);
     host::ByteCursor check = host::ByteCursor::Reader(cut);
     EXPECT_FALSE(AdvGraphicCheck(s.ctx, check)) << n;
   }
