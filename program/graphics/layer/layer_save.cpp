@@ -95,7 +95,7 @@ void SaveLayer(GameContext* ctx, ByteCursor& c, LayerRecord& r, const GraphicObj
   c.Bytes(&transform, sizeof transform);
   GraphicInfo record = o->info;
   c.Bytes(&record, sizeof record);
-  LayerWords w{o->dwAnimeNo, r.flags,          r.value,      r.shakeMode, r.shakeAmplitude,
+  LayerWords w{o->dwAnimeNo,    r.flags,      r.value,     r.shakeMode, r.shakeAmplitude,
                r.shakeDuration, r.shakeStart, r.movieLoop, {}};
   std::memcpy(w.slots, r.childOps, sizeof w.slots);
   WordsFields(c, w);
@@ -104,8 +104,8 @@ void SaveLayer(GameContext* ctx, ByteCursor& c, LayerRecord& r, const GraphicObj
   Field(c, count);
   for (const LayerTextEntry& e : texts) {
     LayerTextEntry head = e;
-    int32_t words[8] = {head.kind, head.fontType, head.fontEffect, head.fontSize,
-                        head.colour, head.secondColour, head.x, head.y};
+    int32_t words[8] = {head.kind,   head.fontType,     head.fontEffect, head.fontSize,
+                        head.colour, head.secondColour, head.x,          head.y};
     Field(c, words);
     uint32_t length = uint32_t(strnlen(e.text, sizeof e.text));
     if (length > uint32_t(kLayerTextSize)) {
@@ -186,8 +186,8 @@ void Rebuild(GameContext* ctx, int layer, StoredLayer& s) {
   KuvApi& kuv = Kuv();
   LayerRecord& r = ctx->layers[layer];
   if (s.words.anime < 0 || s.words.anime > kAnimeLast) {
-    kuv.KuvDebugPrintf(0, "", "*** ERROR load layer=%d dwAnimeNo=%d / lFileNo=%d / szFileName=%s", layer,
-                       s.words.anime, int32_t(s.operand), s.name);
+    kuv.KuvDebugPrintf(0, "", "*** ERROR load layer=%d dwAnimeNo=%d / lFileNo=%d / szFileName=%s", layer, s.words.anime,
+                       int32_t(s.operand), s.name);
     s.words.anime = 0;
   }
   std::vector<LayerTextEntry>& texts = AdvLayerTexts(&r);
