@@ -1,7 +1,8 @@
 // Restores arbitrary bytes as a snapshot. The dry parse that guards save
 // files runs first; the restore then reads the bytes whatever it said (as a
 // restore of the previous snapshot or after a skip would), and must stay
-// inside the buffer, the thumbnail and every table. A thumbnail of 32x18.
+// inside the buffer, the thumbnail and every table. A thumbnail of 32x18;
+// the image "A" loads, so stored layers are rebuilt.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/state/game_state.h"
 #include "program/engine/vm/return_list.h"
+#include "program/graphics/layer/layer.h"
+#include "program/graphics/object/graphic_object.h"
 #include "program/main/modules.h"
 #include "tests/support/fake_kuv.h"
 
@@ -26,12 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeKuv kuv;
   kuv.ServeLists();
   kuv.ServeClock();
+  kuv.ServeSprites();
+  kuv.loadable["A.png"] = {8, 8};
   kuv.table.KuvDebugPrintf = DropTrace;
   kuv.table.KuvErrorLogPrintf = DropLog;
   GameState* gs = fuzz::FreshState();
   GameContext* ctx = &gs->ctx;
   kuv.ServeTaskData(gs);
   AdvModulesInstall();
+  AdvGraphicModuleInit(ctx, false);
+  AdvLayerModuleInit();
   SaveState& s = ctx->save;
   s.buffer1 = static_cast<uint8_t*>(kuv.table.KuvMemoryAlloc(kSaveBufferBytes, 1));
   s.buffer2 = static_cast<uint8_t*>(kuv.table.KuvMemoryAlloc(kSaveBufferBytes, 1));
@@ -55,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.position = 0;
   AdvSnapshotCapture(ctx);
 
+  AdvGraphicReset(ctx);
+  AdvGraphicModuleInit(nullptr, false);
+  AdvLayerModuleInit();
   AdvTaggedListFreeAll(ctx);
   kuv.table.KuvListRelease(ctx->taggedList);
   kuv.table.KuvMemoryFree(s.thumbPixels);

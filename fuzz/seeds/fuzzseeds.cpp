@@ -27,6 +27,9 @@
 #include "program/engine/save/snapshot.h"
 #include "program/engine/vm/operand.h"
 #include "program/graphics/action/action_engine.h"
+#include "program/graphics/layer/layer.h"
+#include "program/graphics/layer/layer_save.h"
+#include "program/graphics/object/graphic_object.h"
 #include "program/main/modules.h"
 #include "program/main/config_file.h"
 #include "program/message/history/history_store.h"
@@ -459,6 +462,79 @@ void Snapshot(Seeds& seeds) {
   seeds["actions_no_end"] = head + block.substr(0, block.size() - 4 - 13 * 4);
 }
 
+// Snapshots with layer 3 in block 14 (a named image, a shake, two slots,
+// a text), and the same block damaged: a text length past a layer text with
+// its bytes, a text count of 2^31, a slot source of 999, a mode of 99, an
+// animation number of 200, and the block cut inside the layer.
+void SnapshotLayers(Seeds& seeds) {
+  FakeKuv kuv;
+  kuv.ServeLists();
+  kuv.ServeClock();
+  kuv.ServeSprites();
+  GameState* gs = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+  GameContext* ctx = &gs->ctx;
+  kuv.ServeTaskData(gs);
+  AdvModulesInstall();
+  AdvGraphicModuleInit(ctx, false);
+  AdvLayerModuleInit();
+  SaveState& s = ctx->save;
+  std::string buffer(kSaveBufferBytes, '\0');
+  std::string thumb(32 * 18 * 4, '\x40');
+  s.buffer1 = reinterpret_cast<uint8_t*>(buffer.data());
+  s.thumbWidth = 32;
+  s.thumbHeight = 18;
+  s.thumbBytes = int32_t(thumb.size());
+  s.thumbPixels = reinterpret_cast<uint8_t*>(thumb.data());
+  for (FaceSlot& f : ctx->faces) f = {-1, -1, -1, -1};
+  GraphicObject* o = AdvGraphicAlloc(kSectionLayer, 3);
+  o->hSprite = kuv.table.KuvSpriteCreate(kuv.renderList, 8, 8, 0);
+  o->lFileNo = 0x10000001u;
+  std::strcpy(o->szFileName, "A");
+  AdvLayerAttach(&ctx->layers[3], o);
+  LayerRecord& r = ctx->layers[3];
+  r.flags = kLayerChildren | kLayerShake;
+  r.shakeMode = 2;
+  r.shakeAmplitude = 4;
+  r.shakeDuration = -1;
+  r.childOps[0] = {2, 2, {1, 1, 0, 0, 2, 2}, {}, 0, 0};
+  r.childOps[1] = {19, 0, {0, 0, 4, 4, 0x7F}, {}, 0, 0};
+  LayerTextEntry text{1, 0, 0, 20, -1, 0, 1, 1, "text"};
+  AdvLayerTexts(&r) = {text};
+  AdvSnapshotCapture(ctx);
+  const std::string whole = buffer.substr(0, s.position);
+  std::string block;
+  host::ByteCursor c = host::ByteCursor::Appender(&block);
+  AdvGraphicSave(ctx, c);
+  AdvGraphicReset(ctx);
+  AdvGraphicModuleInit(nullptr, false);
+  AdvLayerModuleInit();
+  std::free(gs);
+  const size_t at = whole.find(block);
+  if (at == std::string::npos) Die("snapshot: block 14 not found");
+  const std::string head = whole.substr(0, at), tail = whole.substr(at + block.size());
+  const size_t layer = 128 + 3 * 4, words = layer + 4 + 372 + 152 + 132, slots = words + 32,
+               texts = slots + 640, length = texts + 4 + 32;
+  auto put = [](std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+  };
+  auto damaged = [&](size_t at, uint32_t v) {
+    std::string b = block;
+    put(b, at, v);
+    return head + b + tail;
+  };
+  std::string longText = block;
+  std::string word(4, '\0');
+  put(word, 0, 300);
+  longText.replace(length, 4 + 4, word + std::string(300, 'x'));
+  seeds["layers"] = whole;
+  seeds["layers_text_300"] = head + longText + tail;
+  seeds["layers_text_count"] = damaged(texts, 0x80000000u);
+  seeds["layers_source_999"] = damaged(slots + 4, 999);
+  seeds["layers_mode_99"] = damaged(slots, 99);
+  seeds["layers_anime_200"] = damaged(words, 200);
+  seeds["layers_cut"] = head + block.substr(0, texts + 2);
+}
+
 // Backlog blocks as the store writes them: empty, and two lines.
 void HistoryBlockSeeds(Seeds& seeds) {
   FakeKuv kuv;
@@ -518,7 +594,11 @@ const std::map<std::string, std::function<void(Seeds&, const std::string&)>>& Ma
       {"jpeg_fuzz", [](Seeds& s, const std::string&) { JpegSeeds(s); }},
       {"image_load_fuzz", [](Seeds& s, const std::string&) { ImageLoad(s); }},
       {"sjis_path_fuzz", [](Seeds& s, const std::string&) { SjisPath(s); }},
-      {"snapshot_fuzz", [](Seeds& s, const std::string&) { Snapshot(s); }},
+      {"snapshot_fuzz",
+       [](Seeds& s, const std::string&) {
+         Snapshot(s);
+         SnapshotLayers(s);
+       }},
       {"history_block_fuzz", [](Seeds& s, const std::string&) { HistoryBlockSeeds(s); }},
   };
   return makers;
