@@ -279,9 +279,11 @@ bool AdvTextNameColour(GameContext* ctx, const char* name) {
 int AdvTextFetchName(GameContext* ctx, uint32_t operand, char* buffer) {
   buffer[0] = 0;
   if (operand == kNoOperand) return 0;
-  char text[256] = {};
-  AdvGetText(text, ctx, operand, sizeof text);
-  text[sizeof text - 1] = 0;
+  char fetched[256] = {};
+  AdvGetText(fetched, ctx, operand, sizeof fetched);
+  fetched[sizeof fetched - 1] = 0;
+  // The text follows its unit word.
+  const char* text = fetched + 4;
   if (!text[0]) return 0;
   AdvTextNameColour(ctx, text);
   if (text[0] == '/' && text[1] == 'n') {
