@@ -221,3 +221,29 @@ TEST(PageAsync, WhileSkippingThePageShowsAtOnceWithoutAJob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageCommands, NovelModeCollectsPagesButNotAQuickTextH) {
+  PageScript t({"text_init_visualnovelmode 5, 6, 600, 700", "set_text_mode 1", "text none, none, \"One\", 16",
+                "text_h none, none, \"Two\", -2", "text_n none, none, \"Three\", 16"});
+  for (int i = 0; i < 4; ++i) {
+    t.Frames(3);
+    t.Press(kKeyEnter);
+  }
+  EXPECT_EQ(t.W(9), 1);
+  EXPECT_STREQ(t.Window().novelText, "One<br><reset>");
+}
+
+TEST(PageCommands, AReadPageIsDrawnInTheReadColours) {
+  PageScript t({"text_set_read_color 1, 0x00A0A0A0, 0x00101010", "text none, none, \"Once\", 16"});
+  t.MarkRead(0);
+  t.Frame();
+  ASSERT_FALSE(t.font.draws.empty());
+  EXPECT_EQ(t.font.draws.back().colour, 0x00A0A0A0u);
+  EXPECT_EQ(t.Window().pageRead, 1);
+  // The current colours are back after the page.
+  EXPECT_EQ(t.font.colours.back().first, t.Window().textColour);
+}
+
+}  // namespace
