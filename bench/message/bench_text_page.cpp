@@ -99,8 +99,8 @@ void BM_TextDrawAlone(benchmark::State& state) {
   FontSet();
   for (auto _ : state) {
     int32_t x = 0, y = 0;
-    benchmark::DoNotOptimize(AdvTextDraw(&g_state->ctx, sprite, page.c_str(), &x, &y, kW, kH, kSize, 0,
-                                         {0xFFFFFFFFu, 0xFF000000u}, &mask));
+    benchmark::DoNotOptimize(
+        AdvTextDraw(&g_state->ctx, sprite, page.c_str(), &x, &y, kW, kH, kSize, 0, {0xFFFFFFFFu, 0xFF000000u}, &mask));
   }
   KuvSpriteRelease(g_platform->list, sprite);
 }

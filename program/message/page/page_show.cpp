@@ -1,6 +1,5 @@
 #include "program/message/page/page_show.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -88,10 +87,8 @@ void Paint(GameContext* ctx, uint32_t object) {
   if (KuvHandle s = AdvTextSpriteOf(object)) Kuv().KuvSpritePaint(s, nullptr, AdvTextSettings().paintColour);
 }
 
-bool ReadColoursFor(GameContext* ctx, bool read) {
-  (void)ctx;
-  return AdvTextSettings().readColourSwitch && read;
-}
+// A read page is drawn in the read colours while their switch is on.
+bool ReadColoursFor(bool read) { return AdvTextSettings().readColourSwitch && read; }
 
 // Fetches the operand's text (its unit word first) into raw.
 void FetchText(GameContext* ctx, uint32_t operand, char raw[kTextPageSize]) {
@@ -132,7 +129,7 @@ void DrawName(GameContext* ctx) {
   if (w.novelMode == 1) {
     y = 0;
     const TextSettings& s = AdvTextSettings();
-    if (ReadColoursFor(ctx, AdvTextReadIs(AdvGameStateOf(ctx), AdvTextUnitOf(ctx, w.textOperand)) != 0))
+    if (ReadColoursFor(AdvTextReadIs(AdvGameStateOf(ctx), AdvTextUnitOf(ctx, w.textOperand)) != 0))
       colours = {s.readTextColour, s.readEdgeColour};
   }
   AdvTextDraw(ctx, AdvTextSpriteOf(w.nameObject), w.nameText, &x, &y, kTextNameSpriteWidth, kTextNameSpriteHeight,
@@ -146,9 +143,9 @@ void DrawName(GameContext* ctx) {
 int32_t DrawText(GameContext* ctx, const char* text) {
   TextWindow& w = ctx->textWindow;
   const TextSettings& s = AdvTextSettings();
-  const bool read = ReadColoursFor(ctx, w.pageRead != 0);
-  const TextColourPair colours = read ? TextColourPair{s.readTextColour, s.readEdgeColour}
-                                      : TextColourPair{w.textColour, w.edgeColour};
+  const bool read = ReadColoursFor(w.pageRead != 0);
+  const TextColourPair colours =
+      read ? TextColourPair{s.readTextColour, s.readEdgeColour} : TextColourPair{w.textColour, w.edgeColour};
   Kuv().KuvFontSetColor(int(colours.text), int(colours.edge));
   int32_t length = AdvTextDraw(ctx, AdvTextSpriteOf(w.textObject), text, &w.penEndX, &w.penEndY, w.width, w.height,
                                w.fontSize, w.rubySize, colours, &w.revealMask);

@@ -11,14 +11,14 @@
 struct PageVariant {
   const char* name;      // the command, traced as "<name>  %s"
   const char* failName;  // in the window check's trace
-  bool hasDuration;    // pops the duration argument
-  uint32_t mode;       // the mode word it writes
-  bool latchOn;        // the click latch: on (no-wait pages) or cleared
-  bool pushesPoint;    // waits: the script stops on its pushed point
-  bool backlog;        // writes a backlog line and the save text
-  bool novelAppend;    // adds the page to the novel page in novel mode 1
-  bool mayRunAsync;    // text, text_n, text_w with the asynchronous voice
-  bool quickEnd;       // text_h: duration -2 shows the page whole and ends it
+  bool hasDuration;      // pops the duration argument
+  uint32_t mode;         // the mode word it writes
+  bool latchOn;          // the click latch: on (no-wait pages) or cleared
+  bool pushesPoint;      // waits: the script stops on its pushed point
+  bool backlog;          // writes a backlog line and the save text
+  bool novelAppend;      // adds the page to the novel page in novel mode 1
+  bool mayRunAsync;      // text, text_n, text_w with the asynchronous voice
+  bool quickEnd;         // text_h: duration -2 shows the page whole and ends it
 };
 
 // Runs a page command: pops its arguments and shows the page. 0 without a

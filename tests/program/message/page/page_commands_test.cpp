@@ -115,11 +115,11 @@ TEST(PageCommands, SetHistoryThenTextCatShowsThePiecesOnOnePage) {
 
 TEST(PageCommands, SettingsAndQueries) {
   PageScript t({"text_set_speed 250", "text_get_time -> W1", "text_set_speed -3", "text_get_time -> W2",
-                "text_set_speed 35", "text_get_time -> W3", "text_set_paint_color 0x112233", "text_set_paint_color 5 -> W4",
-                "text_set_external 1", "text_set_external 0 -> W5", "text_set_async_voice 0 -> W6",
-                "enable_voice_cut 1", "is_voice_cut -> W7", "text_set_read_color 1, 0x123456, 7",
-                "is_text_visible -> W8", "text_get_click_through -> W10", "text_set_history_enable 0",
-                "text_get_mode -> W11"});
+                "text_set_speed 35", "text_get_time -> W3", "text_set_paint_color 0x112233",
+                "text_set_paint_color 5 -> W4", "text_set_external 1", "text_set_external 0 -> W5",
+                "text_set_async_voice 0 -> W6", "enable_voice_cut 1", "is_voice_cut -> W7",
+                "text_set_read_color 1, 0x123456, 7", "is_text_visible -> W8", "text_get_click_through -> W10",
+                "text_set_history_enable 0", "text_get_mode -> W11"});
   t.Frame();
   EXPECT_EQ(t.W(1), 100);
   EXPECT_EQ(t.W(2), 100);
@@ -186,8 +186,7 @@ TEST(PageCommands, ClearAndRedraw) {
 // the job reports done and the voice starts with it; while skipping no job
 // is posted and only the voice's name reaches the backlog.
 TEST(PageAsync, AVoicedPageStartsWhenItsVoiceHasLoaded) {
-  PageScript t({".file VO_A0001", "text_set_async_voice 1", "text file(VO_A0001), none, \"Hello\", 100",
-                "mov W1, 1"});
+  PageScript t({".file VO_A0001", "text_set_async_voice 1", "text file(VO_A0001), none, \"Hello\", 100", "mov W1, 1"});
   t.kuv.AddSound("VO_A0001.ogg", 5000);
   SoundState& s = t.ctx->sound;
   s.masterVolume = s.voiceVolume = 10000;

@@ -21,8 +21,7 @@ struct PageScript : CommandScript {
 
   // The window is built by the script's first line; every test page starts
   // after it.
-  explicit PageScript(const std::vector<std::string>& lines, int textSpeed = 10)
-      : CommandScript(Source(lines)) {
+  explicit PageScript(const std::vector<std::string>& lines, int textSpeed = 10) : CommandScript(Source(lines)) {
     kuv.ServeSprites();
     kuv.ServeSound();
     AdvTextSettingsReset(true);

@@ -18,11 +18,9 @@ TEST(PageDuration, TheRevealAndTheAutoWaitFollowWidthSizeAndSpeeds) {
   };
   const Case cases[] = {
       {0, 610, 24, 2, 40, 40, 1000, 1420, false},  // quotients truncated first
-      {300, 610, 24, 0, 40, 40, 300, 1500, false},
-      {-1, 610, 24, 0, 40, 40, -1, 1500, true},
-      {0, 610, 24, 0, 0, 0, 0, 500, false},
-      {0, 610, 0, 0, 40, 40, 0, 500, false},    // font size 0: shown at once
-      {0, 610, 24, -24, 40, 40, 1000, 500, false},  // no width per glyph
+      {300, 610, 24, 0, 40, 40, 300, 1500, false}, {-1, 610, 24, 0, 40, 40, -1, 1500, true},
+      {0, 610, 24, 0, 0, 0, 0, 500, false},        {0, 610, 0, 0, 40, 40, 0, 500, false},  // font size 0: shown at once
+      {0, 610, 24, -24, 40, 40, 1000, 500, false},                                         // no width per glyph
   };
   for (const Case& c : cases) {
     PageScript t({});
