@@ -26,11 +26,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "select.release",
     "select.spritesRelease",
     "system.allMosaicIs",
-    "text.pageEnd",
-    "text.skipWaitIs",
-    "text.waitBegin",
-    "text.waitSet",
-    "text.waitUpdate",
 };
 
 std::vector<std::string> StandInsSorted() {
