@@ -11,6 +11,7 @@
 #include "program/message/button/buttons.h"
 #include "program/message/button/system_buttons.h"
 #include "program/message/history/history_store.h"
+#include "program/message/settings/settings_commands.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
@@ -66,6 +67,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterSystemButtonCommands(table);
   AdvVoiceCommandsRegister(table);
   RegisterTextWindowCommands(table);
+  AdvSettingsCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -95,6 +97,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
   hooks.graphic.followersClear = AdvButtonFollowersClear;
   AdvVoiceHooksInstall(hooks);
+  hooks.system.allMosaicIs = AdvAllMosaicIs;
 }
 
 void AdvMessageSnapshotBlocksRegister() {
