@@ -17,10 +17,12 @@ TEST(SceneSkip, CancelRebuildsTheStateAtThatPointAndStartsTheMusic) {
                "wait 1000, 0\n"
                "mov T[W3], 22\n"
                "cancel_scene_skip\n"
+               "mov W4, 2\n"
                "mov T[W4], 33\n"
                "end\n");
   SaveState& s = w.ctx->save;
   s.buffer1 = static_cast<uint8_t*>(w.kuv.table.KuvMemoryAlloc(kSaveBufferBytes, 1));
+  s.afterLoadLabel = -1;
   w.ctx->cursor.pc = kCodeBase + w.image.labelOffsets.at("skip");
   w.kuv.soundLog.clear();
   AdvScriptRun(w.ctx);
@@ -29,8 +31,12 @@ TEST(SceneSkip, CancelRebuildsTheStateAtThatPointAndStartsTheMusic) {
   EXPECT_EQ(w.ctx->state.sceneSkip, 0);
   EXPECT_EQ(w.ctx->vars.tempMemory[0], 11);
   EXPECT_EQ(w.ctx->vars.tempMemory[1], 22);
-  EXPECT_EQ(w.kuv.SoundCalls("KuvSoundPlayFade"),
-            (std::vector<std::string>{"KuvSoundPlayFade 20000000 1 3000"}));
+  // The fast-forward played the music's silent stand-in; the rebuild starts
+  // the music itself with its fade.
+  const std::vector<std::string> plays = w.kuv.SoundCalls("KuvSoundPlayFade");
+  ASSERT_FALSE(plays.empty());
+  EXPECT_EQ(plays.back(), "KuvSoundPlayFade 20000000 1 3000");
+  EXPECT_EQ(std::count(plays.begin(), plays.end(), plays.back()), 1);
   // The rebuilt script goes on after the cancel.
   AdvScriptRun(w.ctx);
   EXPECT_EQ(w.ctx->vars.tempMemory[2], 33);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/input_query.h"
 #include "host/local_time.h"
 #include "program/engine/system/system_files.h"
 #include "program/engine/vm/script_thread.h"
@@ -263,6 +264,28 @@ TEST(SettingsCommands, SettingsWordsReachTheRecordAndThePlatform) {
   EXPECT_EQ(w.ctx->state.keyCancel, 16);
 }
 
+const uint8_t* KeyADown(int* count) {
+  static uint8_t keys[512] = {};
+  keys[4] = 1;  // SDL's scancode of A
+  *count = 512;
+  return keys;
+}
+
+TEST(SettingsCommands, AsyncKeysReadOnlyWhileTheWindowIsActive) {
+  SettingsWorld w;
+  host::SetKeyStateSource(KeyADown, [] { return 0u; });
+  w.Run(CMD_get_async_key, {0x41});
+  EXPECT_EQ(w.Result(), 0) << "inactive";
+  EXPECT_FALSE(w.Traced(10, "[0] get_async_key 65"));
+  w.kuv.table.IsActive = [] { return 1; };
+  w.Run(CMD_get_async_key, {0x41});
+  EXPECT_EQ(w.Result(), 1);
+  EXPECT_TRUE(w.Traced(10, "[1] get_async_key 65"));
+  w.Run(CMD_get_async_key, {0x42});
+  EXPECT_EQ(w.Result(), 0);
+  host::SetKeyStateSource(nullptr, nullptr);
+}
+
 TEST(SettingsCommands, FontNamesGetTheirExtensionsAndTheFileIsMarkedSeen) {
   SettingsWorld w;
   static std::vector<std::string> loaded;
@@ -296,12 +319,13 @@ TEST(SettingsCommands, SceneSkipRunsTheScriptOutsideAStepAndNeverNests) {
   w.ctx->cursor.count = 2;
   w.Run(CMD_scene_skip, {3});
   EXPECT_EQ(w.ctx->state.sceneSkip, 1);
-  EXPECT_EQ(w.ctx->state.sceneSkipCount, 3);
+  EXPECT_EQ(w.ctx->state.sceneSkipCount, 7) << "the script's own scene_skip came last";
   EXPECT_EQ(w.ctx->cursor.count, 0u);
   // The run reached the script's own scene_skip inside its step, which went
   // on through the same instructions: each add ran once.
   EXPECT_EQ(w.ctx->vars.tempMemory[0], 2);
   EXPECT_EQ(AdvSkipIs(w.ctx), ~0x20u);
+  w.ctx->vars.resultIndex = 1;
   w.Run(CMD_is_history_skip, {});
   EXPECT_EQ(w.Result(), 0);
 }
