@@ -12,6 +12,7 @@
 #include "program/message/button/system_buttons.h"
 #include "program/message/history/history_store.h"
 #include "program/message/page/page_wait.h"
+#include "program/message/settings/settings_commands.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
@@ -69,6 +70,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   AdvVoiceCommandsRegister(table);
   RegisterTextWindowCommands(table);
   RegisterTextPageCommands(table);
+  AdvSettingsCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -103,6 +105,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
   hooks.graphic.followersClear = AdvButtonFollowersClear;
   AdvVoiceHooksInstall(hooks);
+  hooks.system.allMosaicIs = AdvAllMosaicIs;
 }
 
 void AdvMessageSnapshotBlocksRegister() {

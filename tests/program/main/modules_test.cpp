@@ -25,7 +25,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "platform.endUpdate",
     "select.release",
     "select.spritesRelease",
-    "system.allMosaicIs",
 };
 
 std::vector<std::string> StandInsSorted() {
