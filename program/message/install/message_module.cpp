@@ -11,6 +11,8 @@
 #include "program/message/button/buttons.h"
 #include "program/message/button/system_buttons.h"
 #include "program/message/history/history_store.h"
+#include "program/message/page/page_wait.h"
+#include "program/message/settings/settings_commands.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
@@ -26,6 +28,7 @@ void RegisterTextLayoutCommands(CommandTable& table);
 void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
 void RegisterTextWindowCommands(CommandTable& table);
+void RegisterTextPageCommands(CommandTable& table);
 
 namespace {
 
@@ -66,6 +69,8 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterSystemButtonCommands(table);
   AdvVoiceCommandsRegister(table);
   RegisterTextWindowCommands(table);
+  RegisterTextPageCommands(table);
+  AdvSettingsCommandsRegister(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -83,6 +88,11 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
   hooks.text.draw = LayerTextDraw;
   hooks.text.release = AdvTextRelease;
+  hooks.text.pageEnd = AdvTextPageEnd;
+  hooks.text.waitBegin = AdvTextWaitBegin;
+  hooks.text.waitSet = AdvTextWaitSet;
+  hooks.text.skipWaitIs = [](GameContext* ctx) { return AdvTextAdvanceRequestIs(ctx) ? 1 : 0; };
+  hooks.text.waitUpdate = [](GameContext* ctx) { AdvTextWaitUpdate(ctx); };
   hooks.history.clear = AdvHistoryClear;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
@@ -95,6 +105,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
   hooks.graphic.followersClear = AdvButtonFollowersClear;
   AdvVoiceHooksInstall(hooks);
+  hooks.system.allMosaicIs = AdvAllMosaicIs;
 }
 
 void AdvMessageSnapshotBlocksRegister() {

@@ -25,12 +25,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "platform.endUpdate",
     "select.release",
     "select.spritesRelease",
-    "system.allMosaicIs",
-    "text.pageEnd",
-    "text.skipWaitIs",
-    "text.waitBegin",
-    "text.waitSet",
-    "text.waitUpdate",
 };
 
 std::vector<std::string> StandInsSorted() {

@@ -87,7 +87,7 @@ TEST(CommandTable, ResultRegisterComesFromTheCallEvenWithoutAResult) {
 TEST(CommandTable, PlaceholdersPopTheirArgumentsTraceAndLetTheScriptGoOn) {
   VmScript s(R"(
     push 5                 ; stays below the command's arguments
-    text none, none, "Hi", 0
+    sp_hole_wind_init 1, 2, 3, 4, 5, 6
     sp_set_pos 1, 2 -> W4
     mov W1, 1
 )");
@@ -95,8 +95,8 @@ TEST(CommandTable, PlaceholdersPopTheirArgumentsTraceAndLetTheScriptGoOn) {
   EXPECT_EQ(s.W(1), 1);
   EXPECT_EQ(s.ctx->vars.argIndex, 1);
   EXPECT_EQ(s.ctx->vars.argStack[0], 5);
-  EXPECT_TRUE(s.Traced(0, "text : not built"));
-  EXPECT_TRUE(s.Traced(0, SJ("内部エラー code = [0x00020002]")));
+  EXPECT_TRUE(s.Traced(0, "sp_hole_wind_init : not built"));
+  EXPECT_TRUE(s.Traced(0, SJ("内部エラー code = [0x00030071]")));
 }
 
 // Commands whose argument cells hold a ';' inside parentheses: the script
