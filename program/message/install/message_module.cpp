@@ -10,6 +10,7 @@
 #include "program/message/button/button_save.h"
 #include "program/message/button/buttons.h"
 #include "program/message/button/system_buttons.h"
+#include "program/message/history/history_page.h"
 #include "program/message/history/history_store.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
@@ -26,6 +27,7 @@ void RegisterTextLayoutCommands(CommandTable& table);
 void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
 void RegisterTextWindowCommands(CommandTable& table);
+void RegisterHistoryCommands(CommandTable& table);
 
 namespace {
 
@@ -66,6 +68,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterSystemButtonCommands(table);
   AdvVoiceCommandsRegister(table);
   RegisterTextWindowCommands(table);
+  RegisterHistoryCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -83,7 +86,8 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
   hooks.text.draw = LayerTextDraw;
   hooks.text.release = AdvTextRelease;
-  hooks.history.clear = AdvHistoryClear;
+  hooks.history.clear = AdvHistoryReset;
+  hooks.history.jumpLabel = AdvHistoryJumpLabel;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
   hooks.buttons.update = AdvButtonUpdate;
