@@ -111,6 +111,10 @@ TEST(HistoryPage, LinesPastTheTopScrollAndAreNotKept) {
   EXPECT_EQ(w.Result(), 5);
   EXPECT_EQ(p.lineVoice[0], 6);
   EXPECT_EQ(w.kuv.sprites.size(), before + 2 * size_t(fit) + 1);
+  // The same position again draws nothing.
+  const KuvHandle drawn = p.textSprites[0];
+  w.Run(CMD_history_set_pos, {5});
+  EXPECT_EQ(p.textSprites[0], drawn);
   // Past the end, or before the start, the page is emptied and shows nothing.
   for (int32_t position : {21, -1}) {
     w.Run(CMD_history_set_pos, {position});
