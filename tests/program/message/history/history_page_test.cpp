@@ -273,7 +273,10 @@ TEST(HistoryPage, AClickOnAVoicedLineReplaysItInSlotZero) {
   EXPECT_EQ(w.LastOp(p.highlight, "SetPos"), w.LastOp(p.textSprites[0], "SetPos"));
   EXPECT_EQ(w.ctx->sound.voiceSlots[3].handle, other);
 
-  // The click stops the other voice and plays the line's in slot 0.
+  // The click stops the other voice and plays the line's in slot 0, without
+  // the auto-pan its name would get.
+  w.ctx->sound.autoPanOn = 1;
+  w.ctx->sound.autoPanTable[0] = AutoPanEntry{1, 1, "VO12"};
   w.kuv.keyPush = 1u << 23;
   w.Run(CMD_history_voice_update, {});
   EXPECT_EQ(w.ctx->sound.voiceSlots[3].handle, 0u);
@@ -281,6 +284,7 @@ TEST(HistoryPage, AClickOnAVoicedLineReplaysItInSlotZero) {
   ASSERT_NE(replay, 0u);
   EXPECT_EQ(w.kuv.SoundOf(replay)->name, "VO12A.ogg");
   EXPECT_TRUE(w.kuv.SoundOf(replay)->playing);
+  EXPECT_NE(w.ctx->sound.voiceSlots[0].autoPan.mode, 2);
 
   // In key-release mode the release decides.
   w.ctx->buttons.keyReleaseMode = 1;
