@@ -448,5 +448,5 @@ inline const GameState* AdvGameStateOf(const GameContext* ctx) {
 void AdvScriptReset(GameContext* ctx);
 
 // The layer table and the face slots keep the places of the blocks they are.
-static_assert(offsetof(GameContext, layers) == 182476 && offsetof(GameContext, faces) == 276172);
-static_assert(offsetof(GameContext, data) == 276304 && sizeof(GameState) == 9377616);
+static_assert(offsetof(GameContext, layers) == 186572 && offsetof(GameContext, faces) == 280268);
+static_assert(offsetof(GameContext, data) == 280400 && sizeof(GameState) == 9381712);

@@ -31,6 +31,16 @@ bool GraphSkipping(GameContext* ctx) { return AdvFastForwardIs(ctx); }
 void GraphImageResolve(GameContext* ctx, uint32_t operand, int32_t priority, GraphImage* out) {
   std::memset(out, 0, sizeof *out);
   AdvGetFileName(ctx, out->key, operand, 1);
+  GraphImageFind(out, priority);
+}
+
+void GraphImageResolveName(const char* name, int32_t priority, GraphImage* out) {
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(out->key, name, strnlen(name, sizeof out->key - 2));
+  GraphImageFind(out, priority);
+}
+
+void GraphImageFind(GraphImage* out, int32_t priority) {
   out->priority = priority;
   if (AdvGraphicFindInfo(out->key, &out->record)) {
     std::memcpy(out->name, out->record.file, sizeof out->record.file);

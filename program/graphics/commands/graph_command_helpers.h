@@ -39,6 +39,10 @@ struct GraphImage {
   int32_t priority;
 };
 void GraphImageResolve(GameContext* ctx, uint32_t operand, int32_t priority, GraphImage* out);
+// The same for a name the caller holds (at most 31 bytes are taken).
+void GraphImageResolveName(const char* name, int32_t priority, GraphImage* out);
+// The graphic.dat step of both, on out's key.
+void GraphImageFind(GraphImage* out, int32_t priority);
 // lFileNo and, for a string-variable operand, the name held in szFileName.
 void GraphFileNoSet(GraphicObject* object, uint32_t operand, const char* key);
 

@@ -37,6 +37,12 @@ int AdvButtonSetState(GameContext* ctx, int32_t g, int32_t i, int state, int row
 int AdvButtonDisable(GameContext* ctx, int32_t g, int32_t i);
 // Shows or hides button i (-1 every button) of group g; 0 for a bad index.
 int AdvButtonShow(GameContext* ctx, int32_t g, int32_t i, int flag);
+// Button i of group g made as btn_set makes it, from an image name the
+// caller holds, with no leave label and no display request: the sprite stays
+// hidden and its animation waiting. Null for a group, index or pool slot out
+// of range, or when the sprite could not be made.
+GraphicObject* AdvButtonSetNamed(GameContext* ctx, int32_t g, int32_t i, const char* name, int32_t click,
+                                 int32_t hover, uint32_t flags, const char* command);
 // The reset: runSkip 0, every used group closed at once.
 void AdvButtonReleaseAll(GameContext* ctx);
 // A group as btn_init and a load leave it before its buttons: used,

@@ -108,20 +108,19 @@ struct SetPlace {
   int32_t x, y, cellWidth, cellHeight;
 };
 
-// btn_set and btn_set_ex after their checks; false when the sprite could not
-// be made (the slot is then empty).
-bool ButtonSet(GameContext* ctx, int32_t g, int32_t i, uint32_t name, int32_t click, int32_t hover, int32_t leave,
-               uint32_t flags, const SetPlace* place, const char* command) {
+// A button of a resolved image after the checks; null when the sprite could
+// not be made (the slot is then empty). queued: shown at the next run.
+GraphicObject* ButtonBuild(GameContext* ctx, int32_t g, int32_t i, const GraphImage& image, uint32_t name,
+                           int32_t click, int32_t hover, int32_t leave, uint32_t flags, const SetPlace* place,
+                           const char* command, bool queued) {
   SlotClear(ctx, g, i);
-  GraphImage image;
-  GraphImageResolve(ctx, name, ButtonPriority(ctx, i), &image);
   GraphicObject* o = AdvGraphicAlloc(kSectionGrouped, g * kButtonSlotCount + i);
-  if (!o) return false;
+  if (!o) return nullptr;
   const KuvHandle sprite =
       AdvSpriteLoadLocked(image.name, GraphScreenWidth(), GraphScreenHeight(), image.priority);
   if (!sprite) {
     AdvGraphicRelease(o);
-    return false;
+    return nullptr;
   }
   KuvApi& kuv = Kuv();
   o->hSprite = sprite;
@@ -147,9 +146,18 @@ bool ButtonSet(GameContext* ctx, int32_t g, int32_t i, uint32_t name, int32_t cl
   AdvGraphicSetInfo(o, &rec, kInfoAll);
   RecordFill(ctx, g, i, command, click, hover, leave);
   AdvGraphicApply(o);
-  AdvDisplayRequestPush(ctx, kDisplayButtonSet, uint32_t(g), uint32_t(i), 0);
+  if (queued) AdvDisplayRequestPush(ctx, kDisplayButtonSet, uint32_t(g), uint32_t(i), 0);
   if (place) AdvButtonSetState(ctx, g, i, 1, 0);
-  return true;
+  return o;
+}
+
+// btn_set and btn_set_ex after their checks; false when the sprite could not
+// be made (the slot is then empty).
+bool ButtonSet(GameContext* ctx, int32_t g, int32_t i, uint32_t name, int32_t click, int32_t hover, int32_t leave,
+               uint32_t flags, const SetPlace* place, const char* command) {
+  GraphImage image;
+  GraphImageResolve(ctx, name, ButtonPriority(ctx, i), &image);
+  return ButtonBuild(ctx, g, i, image, name, click, hover, leave, flags, place, command, true) != nullptr;
 }
 
 // The sound of a group: the operand kept (0 for none) and, for a name, the
@@ -970,4 +978,12 @@ void RegisterButtonCommands(CommandTable& table) {
   table.Set(CMD_btn_is_processing, BtnIsProcessing);
   table.Set(CMD_btn_get_onmouse_btn_no, BtnGetOnmouseBtnNo);
   table.Set(CMD_btn_get_status, BtnGetStatus);
+}
+
+GraphicObject* AdvButtonSetNamed(GameContext* ctx, int32_t g, int32_t i, const char* name, int32_t click,
+                                 int32_t hover, uint32_t flags, const char* command) {
+  if (!GroupOk(g) || !IndexOk(i) || !PoolObject(g, i)) return nullptr;
+  GraphImage image;
+  GraphImageResolveName(name, ButtonPriority(ctx, i), &image);
+  return ButtonBuild(ctx, g, i, image, 0, click, hover, 0, flags, nullptr, command, false);
 }

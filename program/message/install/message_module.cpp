@@ -10,6 +10,7 @@
 #include "program/message/button/button_save.h"
 #include "program/message/button/buttons.h"
 #include "program/message/button/system_buttons.h"
+#include "program/message/history/history_page.h"
 #include "program/message/history/history_store.h"
 #include "program/message/page/page_wait.h"
 #include "program/message/settings/settings_commands.h"
@@ -29,6 +30,7 @@ void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
 void RegisterTextWindowCommands(CommandTable& table);
 void RegisterTextPageCommands(CommandTable& table);
+void RegisterHistoryCommands(CommandTable& table);
 
 namespace {
 
@@ -71,6 +73,7 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterTextWindowCommands(table);
   RegisterTextPageCommands(table);
   AdvSettingsCommandsRegister(table);
+  RegisterHistoryCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -93,7 +96,8 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.waitSet = AdvTextWaitSet;
   hooks.text.skipWaitIs = [](GameContext* ctx) { return AdvTextAdvanceRequestIs(ctx) ? 1 : 0; };
   hooks.text.waitUpdate = [](GameContext* ctx) { AdvTextWaitUpdate(ctx); };
-  hooks.history.clear = AdvHistoryClear;
+  hooks.history.clear = AdvHistoryReset;
+  hooks.history.jumpLabel = AdvHistoryJumpLabel;
   hooks.tips.leaveCall = AdvTipsLeaveCall;
   AdvSoundHooksInstall(hooks);
   hooks.buttons.update = AdvButtonUpdate;

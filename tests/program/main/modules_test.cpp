@@ -21,7 +21,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "effect.release",
     "effect.update",
     "fx.reset",
-    "history.jumpLabel",
     "platform.endUpdate",
     "select.release",
     "select.spritesRelease",
@@ -95,16 +94,16 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   AdvModulesInstall();
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
-    EXPECT_EQ(hooks.history.jumpLabel(nullptr), 0u);
+    EXPECT_EQ(hooks.system.allMosaicIs(nullptr), 0);
     hooks.platform.endUpdate();
   }
   EXPECT_EQ(kuv.TraceTexts(0),
-            (std::vector<std::string>{"AdvHistoryJumpLabel : not built", "KuvEndUpdate : not built"}));
+            (std::vector<std::string>{"AdvAllMosaicIs : not built", "KuvEndUpdate : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
-  hooks.history.jumpLabel = [](GameContext*) { return 40u; };
+  hooks.system.allMosaicIs = [](GameContext*) { return 1; };
   std::vector<std::string> left = AdvEngineHookStandIns();
-  EXPECT_EQ(std::count(left.begin(), left.end(), "history.jumpLabel"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "system.allMosaicIs"), 0);
   EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
   AdvModulesInstall();
   EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
