@@ -11,6 +11,7 @@
 #include "program/message/button/buttons.h"
 #include "program/message/button/system_buttons.h"
 #include "program/message/history/history_store.h"
+#include "program/message/select/select.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
@@ -26,6 +27,8 @@ void RegisterTextLayoutCommands(CommandTable& table);
 void RegisterButtonCommands(CommandTable& table);
 void RegisterSystemButtonCommands(CommandTable& table);
 void RegisterTextWindowCommands(CommandTable& table);
+void RegisterSelectCommands(CommandTable& table);
+void RegisterTextShowCommands(CommandTable& table);
 
 namespace {
 
@@ -66,6 +69,8 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterSystemButtonCommands(table);
   AdvVoiceCommandsRegister(table);
   RegisterTextWindowCommands(table);
+  RegisterSelectCommands(table);
+  RegisterTextShowCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -95,6 +100,8 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.graphic.followersUpdate = AdvButtonFollowersUpdate;
   hooks.graphic.followersClear = AdvButtonFollowersClear;
   AdvVoiceHooksInstall(hooks);
+  hooks.select.release = AdvSelectRelease;
+  hooks.select.spritesRelease = AdvSelectSpritesRelease;
 }
 
 void AdvMessageSnapshotBlocksRegister() {
@@ -103,6 +110,7 @@ void AdvMessageSnapshotBlocksRegister() {
                                              AdvButtonLoad(ctx, c);
                                            },
                                            AdvButtonCheck});
+  AdvSnapshotBlockRegister(kBlockSelectWords, {AdvSelectSave, AdvSelectLoad, AdvSelectCheck});
   AdvSoundSnapshotBlocksRegister();
   AdvVoiceSnapshotBlocksRegister();
   AdvSnapshotBlockRegister(kBlockText, {AdvTextSave, AdvTextLoad, AdvTextCheck});

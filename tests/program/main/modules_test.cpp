@@ -23,8 +23,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "fx.reset",
     "history.jumpLabel",
     "platform.endUpdate",
-    "select.release",
-    "select.spritesRelease",
     "system.allMosaicIs",
     "text.pageEnd",
     "text.skipWaitIs",
