@@ -303,9 +303,10 @@ void AdvSelectRelease(GameContext* ctx) {
   KuvApi& kuv = Kuv();
   SelectState& s = ctx->select;
   const KuvHandle list = kuv.KuvRenderGetActive();
+  // A zero handle would do nothing on the platform: no call for it.
   for (int i = 0; i < kChoiceItemCount; ++i) {
-    kuv.KuvSpriteRelease(list, s.backgrounds[i]);
-    kuv.KuvSpriteRelease(list, s.captions[i]);
+    if (s.backgrounds[i]) kuv.KuvSpriteRelease(list, s.backgrounds[i]);
+    if (s.captions[i]) kuv.KuvSpriteRelease(list, s.captions[i]);
   }
   std::memset(&s, 0, sizeof s);
 }
