@@ -370,16 +370,30 @@ TEST(ChoiceBlock, AfterALoadTheBlockIsBuiltAgainFromSelectBegin) {
   EXPECT_EQ(w.ctx->vars.argIndex, 0) << "the window flag was popped once";
 }
 
-TEST(ChoiceBlock, ASceneSkipEndsAtTheBlockWhichIsBuiltOnTheNextStep) {
-  ChoiceWorld w(kBlock);
-  w.ctx->state.sceneSkip = 1;
-  w.Frame();
-  EXPECT_EQ(w.ctx->state.sceneSkip, 0);
-  EXPECT_EQ(w.Traced(10, "cancel scene skip select\n"), 1);
-  EXPECT_EQ(w.S().count, 0);
-  EXPECT_EQ(w.ctx->cursor.pc, w.At("choice") + 8);
-  w.Frame();
-  EXPECT_EQ(w.S().count, 3);
+TEST(ChoiceBlock, AFastForwardEndsAtTheBlockWhichIsBuiltOnTheNextStep) {
+  for (bool history : {false, true}) {
+    SCOPED_TRACE(history ? "history skip" : "scene skip");
+    ChoiceWorld w(kBlock);
+    if (history) {
+      w.ctx->state.historySkip = 1;
+      w.ctx->state.historySkipTarget = 0x7777;
+      w.ctx->save.scriptPoint = 0x1234;  // the point saved before the block
+    } else {
+      w.ctx->state.sceneSkip = 1;
+    }
+    w.Frame();
+    EXPECT_EQ(w.ctx->state.sceneSkip, 0);
+    EXPECT_EQ(w.ctx->state.historySkip, 0);
+    if (history)
+      EXPECT_EQ(w.Traced(0, "cancel history skip select\n pont=7777 save=1234"), 1);
+    else
+      EXPECT_EQ(w.Traced(10, "cancel scene skip select\n"), 1);
+    EXPECT_EQ(w.S().count, 0);
+    EXPECT_EQ(w.ctx->cursor.pc, w.At("choice") + 8) << "resumed from the save point at select_begin";
+    w.Frame();
+    EXPECT_EQ(w.S().count, 3);
+    EXPECT_EQ(w.ctx->cursor.pc, w.At("wait"));
+  }
 }
 
 TEST(ChoiceBlock, HidingTheWindowHidesTheItemsUntilItIsShownAgain) {
