@@ -22,8 +22,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "effect.update",
     "fx.reset",
     "platform.endUpdate",
-    "select.release",
-    "select.spritesRelease",
 };
 
 std::vector<std::string> StandInsSorted() {
