@@ -13,3 +13,5 @@ kuv_add_fuzzer(button_block_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/button_block_
   ${PROJECT_SOURCE_DIR}/tests/support/fake_kuv.cpp LIBS message engine)
 kuv_add_fuzzer(text_block_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_block_fuzz.cpp ${message_fuzz_support}
   LIBS message engine)
+kuv_add_fuzzer(select_block_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/select_block_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/fake_kuv.cpp LIBS gamemain message engine)

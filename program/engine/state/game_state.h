@@ -14,6 +14,7 @@
 #include "kuv/include/kuv.h"
 #include "program/message/button/button_state.h"
 #include "program/message/history/history_block.h"
+#include "program/message/select/select_state.h"
 #include "program/message/tips/tips_state.h"
 #include "program/message/window/text_window.h"
 #include "program/message/sound/sound_state.h"
@@ -54,7 +55,6 @@ template <size_t N>
 struct ReservedBlock {
   uint8_t bytes[N];
 };
-struct SelectState : ReservedBlock<8192> {};
 // ---------------------------------------------------------------------------
 // Layers: 128 records and, right after them, 8 face slots. A record names its
 // image object, fx record and text list by number, so the table holds no

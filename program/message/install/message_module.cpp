@@ -14,6 +14,7 @@
 #include "program/message/history/history_store.h"
 #include "program/message/page/page_wait.h"
 #include "program/message/settings/settings_commands.h"
+#include "program/message/select/select.h"
 #include "program/message/sound/sound_module.h"
 #include "program/message/text/text_expand.h"
 #include "program/message/text/text_layout.h"
@@ -31,6 +32,8 @@ void RegisterSystemButtonCommands(CommandTable& table);
 void RegisterTextWindowCommands(CommandTable& table);
 void RegisterTextPageCommands(CommandTable& table);
 void RegisterHistoryCommands(CommandTable& table);
+void RegisterSelectCommands(CommandTable& table);
+void RegisterTextShowCommands(CommandTable& table);
 
 namespace {
 
@@ -74,6 +77,8 @@ void AdvMessageCommandsRegister(CommandTable& table) {
   RegisterTextPageCommands(table);
   AdvSettingsCommandsRegister(table);
   RegisterHistoryCommands(table);
+  RegisterSelectCommands(table);
+  RegisterTextShowCommands(table);
 }
 
 void AdvMessageHooksInstall(EngineHooks& hooks) {
@@ -110,6 +115,8 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.graphic.followersClear = AdvButtonFollowersClear;
   AdvVoiceHooksInstall(hooks);
   hooks.system.allMosaicIs = AdvAllMosaicIs;
+  hooks.select.release = AdvSelectRelease;
+  hooks.select.spritesRelease = AdvSelectSpritesRelease;
 }
 
 void AdvMessageSnapshotBlocksRegister() {
@@ -118,6 +125,7 @@ void AdvMessageSnapshotBlocksRegister() {
                                              AdvButtonLoad(ctx, c);
                                            },
                                            AdvButtonCheck});
+  AdvSnapshotBlockRegister(kBlockSelectWords, {AdvSelectSave, AdvSelectLoad, AdvSelectCheck});
   AdvSoundSnapshotBlocksRegister();
   AdvVoiceSnapshotBlocksRegister();
   AdvSnapshotBlockRegister(kBlockText, {AdvTextSave, AdvTextLoad, AdvTextCheck});

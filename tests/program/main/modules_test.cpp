@@ -22,8 +22,6 @@ const std::vector<std::string> kStandInsAllowed = {
     "effect.update",
     "fx.reset",
     "platform.endUpdate",
-    "select.release",
-    "select.spritesRelease",
 };
 
 std::vector<std::string> StandInsSorted() {
@@ -91,7 +89,8 @@ TEST(Modules, TheTipsAndLayoutSettingCommandsAreBuilt) {
 
 TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
   FakeKuv kuv;
-  AdvModulesInstall();
+  // Every entry a stand-in, as before any module is installed.
+  AdvEngineHooksReset();
   EngineHooks& hooks = AdvEngineHooks();
   for (int call = 0; call < 3; ++call) {
     EXPECT_EQ(hooks.system.allMosaicIs(nullptr), 0);
@@ -101,10 +100,11 @@ TEST(Modules, AStandInSaysOnceThatItsModuleIsNotBuiltAndAnswersNothingThere) {
             (std::vector<std::string>{"AdvAllMosaicIs : not built", "KuvEndUpdate : not built"}));
 
   // A module's own function replaces the stand-in and leaves the list.
+  const size_t before = AdvEngineHookStandIns().size();
   hooks.system.allMosaicIs = [](GameContext*) { return 1; };
   std::vector<std::string> left = AdvEngineHookStandIns();
   EXPECT_EQ(std::count(left.begin(), left.end(), "system.allMosaicIs"), 0);
-  EXPECT_EQ(left.size(), kStandInsAllowed.size() - 1);
+  EXPECT_EQ(left.size(), before - 1);
   AdvModulesInstall();
   EXPECT_EQ(StandInsSorted(), kStandInsAllowed);
 }
