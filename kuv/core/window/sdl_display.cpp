@@ -328,13 +328,14 @@ void OnMultiGesture(const SDL_MultiGestureEvent& ge) {
 
 // KUV_TEST_INPUT=<file>: input posted from outside, for tests that drive a
 // headless game. Every line the file gains is one input in window
-// coordinates: "click X Y" presses the primary button there and releases it
-// at the next pump; "move X Y" moves the mouse. Other lines are ignored.
+// coordinates: "move X Y" moves the mouse; "click X Y" moves it there, then
+// presses the primary button at the next pump and releases it at the one
+// after, as a hand on a mouse would. Other lines are ignored.
 void PumpTestInput(uint32_t window) {
   static const char* path = std::getenv("KUV_TEST_INPUT");
   static long readTo = 0;
-  static bool releaseDue = false;
-  static int releaseX = 0, releaseY = 0;
+  static int clickStage = 0;  // 1: moved, press due; 2: pressed, release due
+  static int clickX = 0, clickY = 0;
   if (!path || !*path) return;
   auto push = [&](uint32_t type, int x, int y) {
     SDL_Event e;
@@ -354,9 +355,14 @@ void PumpTestInput(uint32_t window) {
     }
     SDL_PushEvent(&e);
   };
-  if (releaseDue) {
-    push(SDL_MOUSEBUTTONUP, releaseX, releaseY);
-    releaseDue = false;
+  if (clickStage == 1) {
+    push(SDL_MOUSEBUTTONDOWN, clickX, clickY);
+    clickStage = 2;
+    return;
+  }
+  if (clickStage == 2) {
+    push(SDL_MOUSEBUTTONUP, clickX, clickY);
+    clickStage = 0;
     return;
   }
   FILE* f = std::fopen(path, "rb");
@@ -372,7 +378,8 @@ void PumpTestInput(uint32_t window) {
   const size_t end = added.rfind('\n');
   if (end == std::string::npos) return;
   size_t at = 0;
-  while (at <= end && !releaseDue) {
+  // The lines after a click wait until its release is posted.
+  while (at <= end && clickStage == 0) {
     const size_t eol = added.find('\n', at);
     const std::string line = added.substr(at, eol - at);
     at = eol + 1;
@@ -383,11 +390,9 @@ void PumpTestInput(uint32_t window) {
     if (!click && std::strcmp(verb, "move") != 0) continue;
     push(SDL_MOUSEMOTION, x, y);
     if (click) {
-      push(SDL_MOUSEBUTTONDOWN, x, y);
-      // The lines after a click wait until its release is posted.
-      releaseDue = true;
-      releaseX = x;
-      releaseY = y;
+      clickStage = 1;
+      clickX = x;
+      clickY = y;
     }
   }
   readTo += long(at);
