@@ -162,14 +162,14 @@ void PlayThrough(const std::string& argument, const Budget& budget) {
   }
 }
 
-// The software device made the references: its frames match them closely
-// (small differences come from sound and video timing only).
+// The software device made the references: its frames match them but for
+// the time of day that the save and load pages show (a few hundred pixels).
 TEST(DemoPlaythrough, TheSoftwareDeviceReachesTheEndingAndLoadsTheSave) {
-  PlayThrough("/DIB", Budget{2, 0.002});
+  PlayThrough("/DIB", Budget{2, 0.001});
 }
 
-// The GPU device rounds its blends and scales on its own: it matches the
-// references within a few levels a channel.
-TEST(DemoPlaythrough, TheGpuDeviceMatchesTheSoftwareFrames) { PlayThrough("", Budget{12, 0.01}); }
+// The GPU device rounds its blends and colour conversions on its own: it
+// matches the references within a few levels a channel.
+TEST(DemoPlaythrough, TheGpuDeviceMatchesTheSoftwareFrames) { PlayThrough("", Budget{12, 0.001}); }
 
 }  // namespace
