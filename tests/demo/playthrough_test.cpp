@@ -51,7 +51,8 @@ class DemoFolder : public GameFolder {
 };
 
 // The frames the playthrough writes, in the order it meets them, and
-// whether music plays when each is written (-1: not checked).
+// whether music plays when each is written (-1: not checked). A backlog jump
+// brings the choice back without its music; the garden starts its own.
 struct Shot {
   int number;
   const char* what;
@@ -60,7 +61,7 @@ struct Shot {
 constexpr Shot kShots[] = {
     {1, "the title", 1},          {8, "the settings page", 1},          {2, "a page with ruby and colours", 1},
     {5, "the save page", 1},      {7, "the saved slot's thumbnail", 1}, {10, "the choice", 1},
-    {3, "the night sky", 1},      {11, "the backlog", 1},               {12, "the choice again", 1},
+    {3, "the night sky", 1},      {11, "the backlog", 1},               {12, "the choice again", 0},
     {13, "the garden", 1},        {4, "the ending", 0},                 {6, "the load page", 1},
     {9, "the loaded room", -1},
 };

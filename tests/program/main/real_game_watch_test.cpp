@@ -1,5 +1,5 @@
-// The demo as a user runs it, with a platform library in front of the real
-// one that notes the render list and the render lock (kuv_watch).
+// A short game as a user runs it, with a platform library in front of the
+// real one that notes the render list and the render lock (kuv_watch).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,17 +8,55 @@
 #include <sstream>
 
 #include "tests/program/main/startup_fixture.h"
+#include "tools/scriptbuild/builder.h"
 
 namespace {
 
-TEST(RealGame, TheDemoDrawsOnItsRenderListAndItsBackgroundRunTakesTheRenderLock) {
+// Counts five frames in user memory 0, copies the count into user memory 1
+// on the work thread, waits a tenth of a second and ends; the last-process
+// routine keeps both counts in system memory 1 and 2.
+constexpr const char* kFiveFrames = R"(
+  .entry @start
+@start:
+  set_last_process @at_exit
+  mov W2, 0
+  mov W3, 0
+@frame:
+  add W3, 1
+  mov U[W2], W3
+  wait_yield
+  mov W4, W3
+  lt W4, 5
+  jz @done, W4
+  jmp @frame
+@done:
+  work_process_start
+  mov W5, 1
+  mov U[W5], W3
+  work_process_clear
+  wait 100, 0
+  end
+@at_exit:
+  mov W2, 1
+  mov W5, 0
+  mov S[W2], U[W5]
+  mov W2, 2
+  mov W5, 1
+  mov S[W2], U[W5]
+  ret
+)";
+
+TEST(RealGame, AGameDrawsOnItsRenderListAndItsBackgroundRunTakesTheRenderLock) {
   TempFolder game;
   TempFolder runtime;
   const fs::path run(KUV_RUN_DIR), folder(game.path());
   fs::copy_file(run / "Game", folder / "Game");
-  for (const char* f : {"Script.src", "File.dat", "Text.dat", "Mem.dat", "Point.dat"}) fs::copy_file(run / f, folder / f);
+  scriptbuild::Image image;
+  std::string error;
+  ASSERT_TRUE(scriptbuild::Build(kFiveFrames, &image, &error)) << error;
+  ASSERT_TRUE(scriptbuild::WriteImage(image, game.path(), &error)) << error;
   fs::create_directories(folder / "data");
-  fs::copy_file(run / "data" / "archive.dat", folder / "data" / "archive.dat");
+  std::ofstream(folder / "data" / "archive.dat").flush();
   fs::create_directories(folder / "dll");
   fs::copy_file(KUV_WATCH_LIBRARY, folder / "dll" / "libkuv.so");
   fs::copy_file(run / "dll" / "libkuv.so", folder / "dll" / "libkuv_real.so");
