@@ -7,6 +7,7 @@
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/action/action_engine.h"
 #include "program/graphics/anim/ani_player.h"
+#include "program/graphics/effect/effect_module.h"
 #include "program/graphics/hooks/graphic_hooks.h"
 #include "program/kuvapi/kuv_api.h"
 #include "program/message/install/message_module.h"
@@ -95,6 +96,7 @@ void RegisterSnapshotBlocks() {
   AdvSnapshotBlocksReset();
   AdvMessageSnapshotBlocksRegister();
   AdvActionSnapshotBlocksRegister();
+  AdvEffectSnapshotBlocksRegister();
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ namespace {
 // not built yet. A module that lands installs its entries in modules.cpp and
 // takes its lines off this list (kept sorted, one a line).
 const std::vector<std::string> kStandInsAllowed = {
-    "effect.release",
-    "effect.update",
-    "fx.reset",
     "history.jumpLabel",
     "platform.endUpdate",
     "select.release",
