@@ -32,12 +32,17 @@ void Cut(HoleWindEffect& e, uint32_t* pixels, int pitch, int rows) {
   const int64_t iFrom = std::max(-R, -cy), iTo = std::min(R, int64_t(h) - 1 - cy);
   const int64_t jFrom = std::max(-R, -cx), jTo = std::min(R, int64_t(w) - 1 - cx);
   for (int64_t i = iFrom; i <= iTo; ++i) {
-    for (int64_t j = jFrom; j <= jTo; ++j) {
-      if (i * i + j * j > R2) continue;
-      const int64_t x = cx + j, y = cy + i;
-      if ((e.source[size_t(y) * size_t(e.width) + size_t(x)] >> 24) == 0) continue;
-      pixels[size_t(y) * size_t(pitch) + size_t(x)] &= 0x00FFFFFFu;
-    }
+    // The columns of this row with i^2 + j^2 <= R2: |j| <= floor(sqrt(R2 - i^2)).
+    const int64_t left = R2 - i * i;
+    if (left < 0) continue;
+    int64_t span = int64_t(std::sqrt(double(left)));
+    while (span * span > left) --span;
+    while ((span + 1) * (span + 1) <= left) ++span;
+    const int64_t from = std::max(jFrom, -span), to = std::min(jTo, span);
+    const uint32_t* src = e.source.data() + size_t(cy + i) * size_t(e.width);
+    uint32_t* dst = pixels + size_t(cy + i) * size_t(pitch);
+    for (int64_t x = cx + from; x <= cx + to; ++x)
+      if (src[x] >> 24) dst[x] &= 0x00FFFFFFu;
   }
 }
 

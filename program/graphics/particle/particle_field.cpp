@@ -18,11 +18,11 @@ int32_t Cell(float v, int32_t size) { return std::clamp(int32_t(v), 0, size - 1)
 
 uint32_t MapAt(const FieldMap& m, int32_t x, int32_t y) { return m.pixels[size_t(y) * size_t(m.width) + size_t(x)]; }
 
-void Step(ParticleFieldEffect& e, FieldParticle& p, float t, bool gathering) {
-  const float o = e.T1 > 0.0f ? std::clamp(t / e.T1, 0.0f, 1.0f) : 1.0f;
-  const float We = float(e.emit.width), He = float(e.emit.height);
-  const float ex = We * (p.x0 / We), ey = He * (p.y0 / He);
+// o, the departure sweep's progress at t, is the same for every particle.
+void Step(ParticleFieldEffect& e, FieldParticle& p, float t, float o, bool gathering) {
   if (!p.started) {
+    const float We = float(e.emit.width), He = float(e.emit.height);
+    const float ex = We * (p.x0 / We), ey = He * (p.y0 / He);
     const float e8 = float(MapAt(e.emit, Cell(ex, e.emit.width), Cell(ey, e.emit.height)) & 0xFFu);
     const bool start = gathering ? e8 <= o * 255.0f : e8 >= (1.0f - o) * 255.0f;
     if (!start) return;
@@ -148,7 +148,8 @@ void AdvParticleFieldUpdate(ParticleFieldEffect& e, int32_t flag, int32_t timeMs
   const float t = float(timeMs) * 0.001f;
   const bool gathering = t >= e.T2;
   if (Ready(e)) {
-    for (FieldParticle& p : e.particles) Step(e, p, t, gathering);
+    const float o = e.T1 > 0.0f ? std::clamp(t / e.T1, 0.0f, 1.0f) : 1.0f;
+    for (FieldParticle& p : e.particles) Step(e, p, t, o, gathering);
     KuvApi& kuv = Kuv();
     int pitch = 0, rows = 0;
     if (uint32_t* pixels = kuv.KuvSpriteLock(e.target, &pitch, &rows)) {
