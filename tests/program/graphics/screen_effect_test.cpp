@@ -151,6 +151,24 @@ TEST(ScreenShake, EndlessShakeLetsTheScriptGoAndEffectStopFadesIt) {
   EXPECT_EQ(e.Shake(a), std::make_pair(0, 0));
 }
 
+GraphicObject* g_window = nullptr;
+
+TEST(ScreenShake, ModeOneMovesTheMessageWindowToo) {
+  Effects e("shake 0, 6, 200, 1\nend\n");
+  GraphicObject* layer = e.Put(0);
+  g_window = AdvGraphicAlloc(kSectionSystem, 3);
+  AdvEngineHooks().text.windowObject = [](GameContext*) { return g_window; };
+  e.kuv.ServeRandom({1, 2, 7, 11});
+  e.Step();
+  AdvScreenEffectUpdate(e.ctx);
+  EXPECT_EQ(e.Shake(g_window), std::make_pair(0, 1 % 12 - 6)) << "the window draws the first pair";
+  EXPECT_EQ(e.Shake(layer), std::make_pair(0, 2 % 12 - 6));
+  e.kuv.now += 200;
+  AdvScreenEffectUpdate(e.ctx);
+  EXPECT_EQ(e.Shake(g_window), std::make_pair(0, 0));
+  EXPECT_EQ(e.ctx->effects.activeBits, 0);
+}
+
 TEST(ScreenShake, AmplitudesThatCannotGiveARangeStillShakeSafely) {
   // A negative amplitude gives d = 1 (offset 0); a huge one saturates.
   for (int32_t amplitude : {-5, 0x7FFFFFFF}) {
