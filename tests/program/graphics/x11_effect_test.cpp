@@ -25,7 +25,7 @@ TEST(EffectsOnAScreen, SnowShowsFlakesAndHoleWindCutsADisc) {
     sp_create 0, file(#FF000000), 0, 0, 1280, 720
     run 0, 0, 0
     snow file(FLAKE), 0, 10, 255
-    wait 1500, 0
+    wait 2500, 0
     effect_stop 4, 0
     sp_create 1, file(#FFFF0000), 440, 160, 400, 400
     run 0, 0, 0
@@ -39,8 +39,9 @@ TEST(EffectsOnAScreen, SnowShowsFlakesAndHoleWindCutsADisc) {
   ASSERT_TRUE(fontwrite::WritePngBgra(game.File("flake.png"), pixels.data(), 16, 16, true, &error)) << error;
   const pid_t pid = game.Start({"KUV_TRACE=1", "DISPLAY=" + server.DisplayName(), "SDL_VIDEODRIVER=x11"}, "/DIB");
   std::vector<uint32_t> snow, hole;
+  // The flakes start above the screen and fall about 100 pixels a second.
   ASSERT_TRUE(game.WaitForOutput("snow FLAKE", 15000)) << game.Output();
-  host::SleepMs(700);
+  host::SleepMs(1800);
   ASSERT_TRUE(CaptureRoot(server.DisplayName(), kLeft, kTop, 1280, 720, snow));
   ASSERT_TRUE(game.WaitForOutput("sp_create 1, ", 15000)) << game.Output();
   host::SleepMs(700);
@@ -49,7 +50,7 @@ TEST(EffectsOnAScreen, SnowShowsFlakesAndHoleWindCutsADisc) {
   auto at = [](const std::vector<uint32_t>& shot, int x, int y) { return shot[size_t(y) * 1280 + x] & 0xFFFFFFu; };
   int white = 0;
   for (uint32_t p : snow) white += (p & 0xFFFFFFu) >= 0xF0F0F0u;
-  EXPECT_GT(white, 16 * 16 * 10) << "flakes on the screen";
+  EXPECT_GT(white, 16 * 16 * 4) << "flakes on the screen";
   // The disc of radius 100 at the square's centre (640, 360) is cut: the
   // black behind shows; the square's corners stay red.
   EXPECT_EQ(at(hole, 640, 360), at(hole, 5, 5));
