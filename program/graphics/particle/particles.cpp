@@ -100,7 +100,9 @@ void AdvParticleUpdate(uint32_t t) {
   ParticleEffect& e = g_effect;
   if (e.done) return;
   bool allDone = true;
-  const float driftStep = e.drift * 0.05f;
+  // Read once: the particles' byte fields may alias the effect's words.
+  const float driftStep = e.drift * 0.05f, gravity = e.gravity;
+  const float width = float(e.spriteWidth), height = float(e.spriteHeight);
   for (PixelParticle& q : e.particles) {
     q.state = 0;
     if (t < q.delay) {
@@ -111,10 +113,10 @@ void AdvParticleUpdate(uint32_t t) {
     const uint32_t elapsed = t - q.delay;
     if (elapsed >= q.life) continue;
     q.vx += driftStep;
-    q.vy += e.gravity;
+    q.vy += gravity;
     q.x += q.vx;
     q.y += q.vy;
-    if (q.x < 0.0f || q.x >= float(e.spriteWidth) || q.y < 0.0f || q.y >= float(e.spriteHeight)) continue;
+    if (q.x < 0.0f || q.x >= width || q.y < 0.0f || q.y >= height) continue;
     const uint32_t remaining = q.life - elapsed;
     const uint32_t alpha = q.colour >> 24;
     q.alpha = uint8_t(remaining >= 100 ? alpha : uint32_t(float(remaining) * 0.01f * float(alpha)));
