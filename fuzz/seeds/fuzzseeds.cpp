@@ -430,7 +430,14 @@ void Snapshot(Seeds& seeds) {
       sec.words[kSectionTime] = 200;
     }
   }
+  // A running shake, snow and raster: block 15 holds their arguments.
+  ctx->effects.shake = {1, 0, 1000, 2, 10, 1000, 1};
+  ctx->effects.snow.state = 1;
+  ctx->effects.snow.count = 12;
+  ctx->effects.snow.wind = -7;
+  ctx->effects.raster = {1, 3, 20, 30, 400};
   AdvSnapshotCapture(ctx);
+  ctx->effects = ScreenEffectState{};
   const std::string whole = buffer.substr(0, s.position);
   std::string block;
   host::ByteCursor c = host::ByteCursor::Appender(&block);

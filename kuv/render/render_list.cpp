@@ -6,10 +6,10 @@
 
 #include "host/clock.h"
 #include "host/error.h"
-#include "kuv/render/device.h"
-#include "kuv/render/transition/transition.h"
 #include "kuv/core/subsystems.h"
 #include "kuv/core/system_core.h"
+#include "kuv/render/device.h"
+#include "kuv/render/transition/transition.h"
 
 namespace kuv {
 
@@ -349,7 +349,9 @@ extern "C" void KuvTargetRenderListClear(void) {
 
 // The listed sprites' nodes drawn into the device's temporary target, in
 // the list's order. The software device has no temporary target: the list
-// is kept but nothing is drawn.
+// is kept but nothing is drawn. The draw holds the render lock, as a frame
+// does: no frame is drawn meanwhile, and the GL context may be bound on the
+// calling thread and is released with the lock.
 extern "C" int KuvTargetRenderListDraw(void) {
   kuv::SystemCore* core = kuv::Core();
   if (core && core->movie.load()) return 1;
@@ -357,7 +359,12 @@ extern "C" int KuvTargetRenderListDraw(void) {
   if (!list) return 0;
   const kuv::RenderDeviceOps* ops = kuv::CurrentDeviceOps();
   void* device = kuv::CurrentDevice();
-  if (!ops || !ops->targetBegin || !ops->targetBegin(device)) return 1;
+  if (!ops || !ops->targetBegin) return 1;
+  list->lock.Enter();
+  if (!ops->targetBegin(device)) {
+    list->lock.Leave();
+    return 1;
+  }
   std::vector<KuvHandle> targets;
   {
     std::lock_guard<std::mutex> guard(kuv::g_targetMutex);
@@ -379,5 +386,6 @@ extern "C" int KuvTargetRenderListDraw(void) {
   }
   nodeLock.Leave();
   ops->targetEnd(device);
+  list->lock.Leave();
   return 1;
 }

@@ -7,6 +7,7 @@
 #include "program/engine/vm/command_table.h"
 #include "program/graphics/action/action_engine.h"
 #include "program/graphics/anim/ani_player.h"
+#include "program/graphics/effect/effect_module.h"
 #include "program/graphics/hooks/graphic_hooks.h"
 #include "program/graphics/layer/layer_save.h"
 #include "program/kuvapi/kuv_api.h"
@@ -84,6 +85,7 @@ void InstallHooks(EngineHooks& hooks) {
   hooks.snapshot.historyWrite = AdvHistorySnapshotWrite;
   AdvMessageHooksInstall(hooks);
   // The scheduler holds the script while a screen transition runs.
+  hooks.platform.endUpdate = [] { Kuv().KuvEndUpdate(); };
   hooks.platform.effectIs = [] { return Kuv().KuvEffectIs(); };
   hooks.platform.effectEnableIs = [] { return Kuv().KuvEffectEnableIs(); };
   AdvPlayerNameHooksInstall(hooks);
@@ -97,6 +99,7 @@ void RegisterSnapshotBlocks() {
   AdvMessageSnapshotBlocksRegister();
   AdvActionSnapshotBlocksRegister();
   AdvGraphicSnapshotBlocksRegister();
+  AdvEffectSnapshotBlocksRegister();
 }
 
 }  // namespace

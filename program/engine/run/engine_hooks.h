@@ -20,7 +20,7 @@ struct GraphicObject;
 // HOOK(entry, return type, (parameters), "name traced while not built",
 //      answer while not built)
 
-// Platform calls: the debug windows' redraw freeze (not built yet) and the
+// Platform calls: the end of the debug windows' redraw freeze and the
 // screen transitions (a transition runs; transitions are switched on),
 // which start-up points at the platform's exports.
 #define ADV_PLATFORM_HOOKS(HOOK)                  \
@@ -72,7 +72,8 @@ struct GraphicObject;
 // of a save text in a box (both 0 when they did not write out, which then
 // holds nothing); the speaker, voice and text of the line shown, for the
 // favourites; the trace line of the window's name, voice and text that other
-// modules write after their own.
+// modules write after their own; the window's frame object (the screen
+// shake moves it).
 #define ADV_TEXT_HOOKS(HOOK)                                                                        \
   HOOK(clickThroughIs, int, (GameContext * ctx), "AdvTextClickThroughIs", 0)                        \
   HOOK(flags, uint32_t, (GameContext * ctx), "AdvTextFlags", 0)                                     \
@@ -91,6 +92,7 @@ struct GraphicObject;
        "AdvTextCurrentLine", 0)                                                                     \
   HOOK(dumpInfo, void, (GameContext * ctx), "AdvDumpTextInfo", 0)                                   \
   HOOK(faceVisible, int, (GameContext * ctx), "AdvTextFaceVisible", 0)                               \
+  HOOK(windowObject, GraphicObject*, (GameContext * ctx), "AdvTextWindowObject", 0)                  \
   HOOK(buttonGroup, int32_t, (GameContext * ctx), "AdvTextButtonGroup", -1)                          \
   HOOK(draw, int,                                                                                    \
        (GameContext * ctx, KuvHandle sprite, const char* text, int32_t* x, int32_t* y, int width, int height, \

@@ -118,13 +118,75 @@ struct FaceSlot {
 };
 static_assert(sizeof(FaceSlot) == 16);
 
-// The wait word (bit 0 a shake, bit 1 a flash holds a script point) and the
-// active bits lead; the rest belongs to the screen-effect module.
+// Screen effects. The wait word (bit 0 a shake, bit 1 a flash holds a script
+// point) and the active bits (0x01 shake, 0x02 flash, 0x04 snow, 0x08
+// sakura, 0x10 raster) lead. States: 0 none, 1 running, 2 ending.
+struct EffectShake {
+  int32_t state;
+  uint32_t start;
+  int32_t durationInUse;
+  int32_t direction;
+  int32_t amplitude;
+  int32_t duration;  // as passed, -1 endless
+  int32_t mode;      // 0x01 the message window too, 0x02 one pair for all layers
+};
+struct EffectFlash {
+  KuvHandle sprite;
+  int32_t state;
+  uint32_t start;
+  int32_t time;
+};
+struct EffectFlake {
+  KuvHandle sprite;
+  int32_t startX, startY;
+  int32_t x0, endY;
+  uint32_t fallStart;
+  int32_t fallDuration;
+  int32_t phase;
+};
+struct EffectPetal {
+  EffectFlake fall;
+  uint32_t spinStart;
+  int32_t spinPeriod;
+  uint16_t spinFrame;
+  uint16_t padding;
+};
+constexpr int kSnowFlakeCount = 255;
+constexpr int kSakuraPetalCount = 127;
+struct EffectSnow {
+  EffectFlake flakes[kSnowFlakeCount];
+  int32_t state;
+  int32_t word;
+  uint32_t fadeStart;
+  int32_t fadeDuration;
+  uint32_t file;
+  int32_t mode, count, wind;
+};
+struct EffectSakura {
+  EffectPetal petals[kSakuraPetalCount];
+  int32_t state;
+  uint32_t fadeStart;
+  int32_t fadeDuration;
+  uint32_t file;
+  int32_t mode, count, wind;
+};
+struct EffectRaster {
+  int32_t state, layer, parameter2, parameter3, time;
+};
+constexpr size_t kScreenEffectWords = 8 + sizeof(EffectShake) + sizeof(EffectFlash) + sizeof(EffectSnow) +
+                                      sizeof(EffectSakura) + sizeof(EffectRaster);
 struct ScreenEffectState {
   int32_t waitBits;
   int32_t activeBits;
-  uint8_t rest[32768 - 8];
+  EffectShake shake;
+  EffectFlash flash;
+  EffectSnow snow;
+  EffectSakura sakura;
+  EffectRaster raster;
+  uint8_t reserved[32768 - kScreenEffectWords];
 };
+static_assert(sizeof(EffectFlake) == 32 && sizeof(EffectPetal) == 44);
+static_assert(sizeof(ScreenEffectState) == 32768);
 // ---------------------------------------------------------------------------
 // Action lists: 16 lists of 60 lines that run side by side, each line up to
 // 120 sections that run one after another. Section states live outside the

@@ -4,6 +4,7 @@
 #include "program/graphics/data/graphic_data.h"
 #include "program/graphics/display/display_queue.h"
 #include "program/graphics/display/display_request.h"
+#include "program/graphics/effect/effect_module.h"
 #include "program/graphics/later/later_entries.h"
 #include "program/graphics/layer/layer.h"
 #include "program/graphics/object/graphic_object.h"
@@ -90,6 +91,7 @@ void AdvGraphicCommandsRegister(CommandTable& table) {
   RegisterGraphLayerCommands(table);
   RegisterGraphPixelCommands(table);
   RegisterGraphMemoryCommands(table);
+  AdvEffectCommandsRegister(table);
 }
 
 void AdvGraphicHooksInstall(EngineHooks& hooks) {
@@ -123,4 +125,5 @@ void AdvGraphicHooksInstall(EngineHooks& hooks) {
     return Kuv().KuvMSpriteInfoCreate(name, width, height, priority);
   };
   later.moviePlay = [](KuvHandle sprite, int loop) { Kuv().KuvMSpritePlay(sprite, loop); };
+  AdvEffectHooksInstall(hooks);
 }

@@ -45,12 +45,16 @@ void RecordFields(host::ByteCursor& c, ButtonRecord& r) {
   host::Field(c, r.flags);
 }
 
-// A saved button: a button without an image operand (a copy of a layer)
+// A saved button: a button without an image name (a copy of a layer)
 // cannot be rebuilt and is stored as an empty slot.
 const GraphicObject* Saved(const ButtonRecord& r) {
   const GraphicObject* o = AdvButtonRecordObject(&r);
-  return o && o->lFileNo != 0 ? o : nullptr;
+  return o && (o->lFileNo != 0 || o->szFileName[0]) ? o : nullptr;
 }
+
+// The operand as stored. The word 0 is the empty slot, so an image of
+// File.dat record 0 is stored by its name, which the load finds again.
+uint32_t StoredOperand(const GraphicObject& o) { return o.lFileNo ? o.lFileNo : kFileNameHeld; }
 
 // A sound of the group read back; false when it could not be had.
 bool SoundRestore(GameContext* ctx, uint32_t operand, SoundHandle* out) {
@@ -131,9 +135,9 @@ void AdvButtonSave(GameContext* ctx, host::ByteCursor& c) {
         Word(c, 0);
         continue;
       }
-      const bool named = IsStringVarOperand(o->lFileNo);
+      uint32_t operand = StoredOperand(*o);
+      const bool named = IsStringVarOperand(operand);
       Piece(c, kButtonPieceBytes + (named ? kButtonNameBytes : 0), [&] {
-        uint32_t operand = o->lFileNo;
         host::Field(c, operand);
         RecordFields(c, r);
         // The hovered button keeps the settings it had before its hover look.
@@ -197,8 +201,7 @@ bool AdvButtonCheck(const GameContext*, host::ByteCursor& c) {
     for (int i = 0; i < kButtonSlotCount; ++i) {
       uint32_t operand = 0;
       if (!host::Field(c, operand)) return false;
-      if (operand &&
-          !c.Skip(kButtonPieceBytes - 4 + (IsStringVarOperand(operand) ? kButtonNameBytes : 0)))
+      if (operand && !c.Skip(kButtonPieceBytes - 4 + (IsStringVarOperand(operand) ? kButtonNameBytes : 0)))
         return false;
     }
   }

@@ -116,8 +116,7 @@ GraphicObject* ButtonBuild(GameContext* ctx, int32_t g, int32_t i, const GraphIm
   SlotClear(ctx, g, i);
   GraphicObject* o = AdvGraphicAlloc(kSectionGrouped, g * kButtonSlotCount + i);
   if (!o) return nullptr;
-  const KuvHandle sprite =
-      AdvSpriteLoadLocked(image.name, GraphScreenWidth(), GraphScreenHeight(), image.priority);
+  const KuvHandle sprite = AdvSpriteLoadLocked(image.name, GraphScreenWidth(), GraphScreenHeight(), image.priority);
   if (!sprite) {
     AdvGraphicRelease(o);
     return nullptr;
@@ -136,6 +135,10 @@ GraphicObject* ButtonBuild(GameContext* ctx, int32_t g, int32_t i, const GraphIm
   kuv.KuvButtonEntryEx(Group(ctx, g).buttonSet, sprite, flags);
   kuv.KuvSpriteGetInfo(sprite, &info);
   GraphFileNoSet(o, name, image.key);
+  // The name the image was loaded by, kept for every operand: File.dat
+  // record 0 has the operand word 0 as a copied layer has, and the save
+  // tells them apart by it.
+  std::memcpy(o->szFileName, image.key, strnlen(image.key, sizeof o->szFileName - 1));
   const GraphicInfo& rec = image.record;
   AdvGraphicBasePos(o, int32_t(info.x), int32_t(info.y), int32_t(info.z), info.x, info.y, info.z);
   o->s.keptPos[0] = rec.x;
@@ -260,8 +263,7 @@ int BtnHideShow(GameContext* ctx, bool show) {
     return 1;
   }
   if (show || ObjectOf(ctx, g, i))
-    AdvDisplayRequestPush(ctx, show ? kDisplayButtonShow : kDisplayButtonHide, uint32_t(g), uint32_t(i),
-                          show ? 1 : 0);
+    AdvDisplayRequestPush(ctx, show ? kDisplayButtonShow : kDisplayButtonHide, uint32_t(g), uint32_t(i), show ? 1 : 0);
   CommandTrace(show ? "btn_show  %d, %d" : "btn_hide  %d, %d", g, i);
   return 1;
 }
@@ -833,8 +835,7 @@ int BtnIsLock(GameContext* ctx) {
 
 int BtnSetChild(GameContext* ctx) {
   const int32_t g = AdvArgPop(ctx), p = AdvArgPop(ctx), c = AdvArgPop(ctx), x = AdvArgPop(ctx), y = AdvArgPop(ctx);
-  if (!GroupOk(g) || !IndexOk(c) || (!IndexOk(p) && p != -1) || !PoolObject(g, c) ||
-      (p != -1 && !PoolObject(g, p))) {
+  if (!GroupOk(g) || !IndexOk(c) || (!IndexOk(p) && p != -1) || !PoolObject(g, c) || (p != -1 && !PoolObject(g, p))) {
     Error("btn_set_child  ArgumentOutOfRange Error: grp=%d parent=%d child=%d", g, p, c);
     return 1;
   }
@@ -980,8 +981,8 @@ void RegisterButtonCommands(CommandTable& table) {
   table.Set(CMD_btn_get_status, BtnGetStatus);
 }
 
-GraphicObject* AdvButtonSetNamed(GameContext* ctx, int32_t g, int32_t i, const char* name, int32_t click,
-                                 int32_t hover, uint32_t flags, const char* command) {
+GraphicObject* AdvButtonSetNamed(GameContext* ctx, int32_t g, int32_t i, const char* name, int32_t click, int32_t hover,
+                                 uint32_t flags, const char* command) {
   if (!GroupOk(g) || !IndexOk(i) || !PoolObject(g, i)) return nullptr;
   GraphImage image;
   GraphImageResolveName(name, ButtonPriority(ctx, i), &image);

@@ -24,6 +24,7 @@
 #include "program/message/window/text_window_access.h"
 #include "program/message/window/text_save.h"
 #include "program/message/window/text_window_life.h"
+#include "program/message/window/text_window_objects.h"
 
 void RegisterTextTipsCommands(CommandTable& table);
 void RegisterTextLayoutCommands(CommandTable& table);
@@ -95,6 +96,7 @@ void AdvMessageHooksInstall(EngineHooks& hooks) {
   hooks.text.faceVisible = [](GameContext* ctx) { return AdvTextVisibleIs(ctx) ? 1 : 0; };
   hooks.text.buttonGroup = [](GameContext* ctx) { return AdvTextButtonGroup(ctx); };
   hooks.text.draw = LayerTextDraw;
+  hooks.text.windowObject = [](GameContext* ctx) { return AdvTextObjectOf(ctx->textWindow.baseObject); };
   hooks.text.release = AdvTextRelease;
   hooks.text.pageEnd = AdvTextPageEnd;
   hooks.text.waitBegin = AdvTextWaitBegin;

@@ -132,6 +132,101 @@ TEST(PixelCommandsInTheRealGame, TokensReachOnlyTheLockedBytesAndFramesGoOnWhile
   EXPECT_NE(m[11], 0);
 }
 
+// Layer 0's pixels 0-3 are A-D and pixels 0-3 of row 2 are E-H, its last
+// locked pixel has blue 0x33; layer 1 stays black.
+TEST(PixelCommandsInTheRealGame, TheLaneCopyStartsAtTheLastPixelAndACopyWithinALayerIsAMove) {
+  GameFolder game(R"(
+    sp_set file(PIC), 0, 0, 0
+    sp_set file(PIC), 1, 0, 0
+    sp_lock_memory 0, 10, 11
+    sp_lock_memory 1, 12, 13
+    mov W20, 10
+    mov W10, T[W20]
+    mov W20, 11
+    mov W11, T[W20]
+    mov W20, 12
+    mov W12, T[W20]
+    mov W21, W11
+    shl W21, 3
+    mov W22, W11
+    shl W22, 4
+    sub W22, 4
+    sp_write_dword 0, W10, 0, 0xA0A0A011
+    sp_write_dword 0, W10, 4, 0xB0B0B022
+    sp_write_dword 0, W10, 8, 0xC0C0C0C0
+    sp_write_dword 0, W10, 12, 0xD0D0D0D0
+    sp_write_dword 0, W10, W22, 0xFF000033
+    mov W23, W21
+    sp_write_dword 0, W10, W23, 0xE0E0E0E0
+    add W23, 4
+    sp_write_dword 0, W10, W23, 0xF0F0F0F0
+    add W23, 4
+    sp_write_dword 0, W10, W23, 0x01010101
+    add W23, 4
+    sp_write_dword 0, W10, W23, 0x02020202
+    sp_get_info 1, W12, 0, 0, W10, -4, 3
+    sp_copy_memory 0, W10, 4, 0, W10, 0, 12
+    mov W23, W21
+    add W23, 4
+    sp_copy_memory 0, W10, W21, 0, W10, W23, 12
+    sp_unlock_memory 1
+    sp_unlock_memory 0
+    sp_get_pixel 1, 0, 0 -> W1
+    sp_get_pixel 1, 1, 0 -> W2
+    sp_get_pixel 1, 2, 0 -> W3
+    sp_get_pixel 1, 3, 0 -> W4
+    sp_get_pixel 0, 0, 0 -> W5
+    sp_get_pixel 0, 1, 0 -> W6
+    sp_get_pixel 0, 2, 0 -> W7
+    sp_get_pixel 0, 3, 0 -> W8
+    sp_get_pixel 0, 0, 2 -> W14
+    sp_get_pixel 0, 1, 2 -> W15
+    sp_get_pixel 0, 2, 2 -> W16
+    sp_get_pixel 0, 3, 2 -> W17
+)" + Keep({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 14}, {9, 15}, {10, 16}, {11, 17}}) +
+                  "    end\n");
+  WritePng(game, "pic.png", 4, 4, 0xFF000000);
+  const std::vector<int32_t> m = RunAndRead(game);
+  // The blue lane only, from the last pixel on, then wrapping to the first.
+  const std::vector<uint32_t> lane = {0xFF000033, 0xFF000011, 0xFF000022, 0xFF000000};
+  const std::vector<uint32_t> forward = {0xA0A0A011, 0xA0A0A011, 0xB0B0B022, 0xC0C0C0C0};
+  const std::vector<uint32_t> backward = {0xF0F0F0F0, 0x01010101, 0x02020202, 0x02020202};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(uint32_t(m[k]), lane[k]) << "lane pixel " << k;
+    EXPECT_EQ(uint32_t(m[4 + k]), forward[k]) << "copy one pixel up, pixel " << k;
+    EXPECT_EQ(uint32_t(m[8 + k]), backward[k]) << "copy one pixel down, pixel " << k;
+  }
+}
+
+// The headless Game draws on the GPU device: the list is rendered into the
+// temporary target and read back into the screen-sized layer 0.
+TEST(PixelCommandsInTheRealGame, TheRenderListLandsInTheTargetLayersPixels) {
+  GameFolder game(R"(
+    sp_set file(BIG), 0, 0, 0
+    sp_set file(RED), 1, 0, 0
+    sp_set_pos_ex 1, 100, 50, 0
+    sp_render_list_clear 0
+    sp_render_list_add 0, 1, 0
+    sp_render_list_draw 0, 1
+    sp_get_pixel 0, 100, 50 -> W3
+    sp_get_pixel 0, 107, 57 -> W4
+    sp_get_pixel 0, 99, 50 -> W5
+    sp_get_pixel 0, 108, 57 -> W6
+    sp_get_pixel 0, 640, 400 -> W7
+)" + Keep({{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}) +
+                  "    end\n");
+  WritePng(game, "big.png", 1280, 720, 0xFF4080C0);
+  WritePng(game, "red.png", 8, 8, 0xFFFF0000);
+  const std::vector<int32_t> m = RunAndRead(game);
+  ASSERT_NE(game.Output().find("Direct3D mode -> OK"), std::string::npos) << game.Output();
+  EXPECT_EQ(uint32_t(m[2]), 0xFFFF0000u);
+  EXPECT_EQ(uint32_t(m[3]), 0xFFFF0000u);
+  // Around the source the target is transparent black, and so is the layer.
+  EXPECT_EQ(uint32_t(m[4]), 0u);
+  EXPECT_EQ(uint32_t(m[5]), 0u);
+  EXPECT_EQ(uint32_t(m[6]), 0u);
+}
+
 // The layer block through a save file: slot 3 is written after sp_set,
 // sp_text and sp_bitblt, the layers are changed, slot 3 is loaded and the
 // second pass reads the pixels and positions back.

@@ -14,15 +14,9 @@
 
 namespace {
 
-// The hook entries still allowed to be stand-ins, each for a module that is
-// not built yet. A module that lands installs its entries in modules.cpp and
-// takes its lines off this list (kept sorted, one a line).
-const std::vector<std::string> kStandInsAllowed = {
-    "effect.release",
-    "effect.update",
-    "fx.reset",
-    "platform.endUpdate",
-};
+// The hook entries allowed to be stand-ins once every module is installed:
+// none. A new hook entry gets its module's function in modules.cpp.
+const std::vector<std::string> kStandInsAllowed = {};
 
 std::vector<std::string> StandInsSorted() {
   std::vector<std::string> left = AdvEngineHookStandIns();
@@ -42,6 +36,18 @@ TEST(Modules, OnlyModulesNotBuiltYetKeepTheirStandIns) {
                         uint32_t(CMD_save_texture_png24), uint32_t(CMD_edit), uint32_t(CMD_get_3d_info),
                         uint32_t(CMD_debug_printf), uint32_t(CMD_debug_output_history), uint32_t(CMD_state_reset)})
     EXPECT_NE(AdvCommandTable().Find(code), AdvCommandNotBuilt) << std::hex << code;
+}
+
+// With every module installed no named command is left unbuilt.
+TEST(Modules, EveryNamedCommandIsBuilt) {
+  FakeKuv kuv;
+  AdvModulesInstall();
+  size_t count = 0;
+  const CommandInfo* list = CommandList(&count);
+  std::vector<std::string> unbuilt;
+  for (size_t i = 0; i < count; ++i)
+    if (list[i].named && AdvCommandTable().Find(list[i].code) == AdvCommandNotBuilt) unbuilt.push_back(list[i].name);
+  EXPECT_EQ(unbuilt, std::vector<std::string>{});
 }
 
 TEST(Modules, TheCalcStringIniAndDataFileCommandsAreBuilt) {

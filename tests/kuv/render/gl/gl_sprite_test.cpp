@@ -1,7 +1,9 @@
 // Sprite drawing on the GPU device: rotation resolution, blend modes and
 // their restores, the temporary target's placement, sampler filters and
 // address modes, skew. Pixels are read back from the render target.
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "tests/kuv/render/gl/gl_fixture.h"
 
@@ -59,9 +61,9 @@ TEST_F(GlSpriteTest, BlendModesFollowTheTableAndTheNextNormalSpriteBlendsAgain) 
     int r, g, b;
   };
   const Case cases[] = {
-      {1, 64, 128, 192},  {2, 192, 255, 255}, {3, 32, 64, 96},    {5, 32, 64, 96},     {4, 64, 64, 64},
-      {6, 160, 192, 224}, {7, 64, 128, 128},  {8, 128, 128, 192}, {9, 192, 255, 255},  {10, 64, 0, 0},
-      {11, 64, 128, 192}, {12, 64, 128, 192},
+      {1, 64, 128, 192},  {2, 192, 255, 255}, {3, 32, 64, 96},    {5, 32, 64, 96},
+      {4, 64, 64, 64},    {6, 160, 192, 224}, {7, 64, 128, 128},  {8, 128, 128, 192},
+      {9, 192, 255, 255}, {10, 64, 0, 0},     {11, 64, 128, 192}, {12, 64, 128, 192},
   };
   Background();
   SpriteSurface* src = Solid(20, 20, 0xFF4080C0u);
@@ -225,6 +227,82 @@ TEST_F(GlSpriteTest, TheTargetListDrawsItsSpritesAtTheirVirtualPixelsHiddenOnesT
   EXPECT_EQ(temp.At(300, 60), 0xFF00FF00u);
   KuvSpriteRelease(list_, shown);
   KuvSpriteRelease(list_, hidden);
+}
+
+// The list drawn into the temporary target and copied into a screen-sized
+// sprite: drawn again, the sprite shows the target's pixels (its texture
+// follows the copy), and the next list draw starts from a cleared target.
+TEST_F(GlSpriteTest, ARenderCopyShowsTheListOnTheScreenAndTheNextDrawReplacesIt) {
+  KuvHandle red = KuvSpriteCreate(list_, 30, 20, 10), layer = KuvSpriteCreate(list_, 1280, 720, 20);
+  ASSERT_TRUE(red && layer);
+  KuvRect small{0, 0, 30, 20}, all{0, 0, 1280, 720};
+  KuvSpritePaint(red, &small, 0xFFFF0000u);
+  KuvSpritePaint(layer, &all, kGrey);
+  KuvSpriteSetPos(red, 100, 50, 0);
+  KuvSpriteViewCtrl(red, 0);
+  KuvSpriteViewCtrl(layer, 1);
+  EXPECT_EQ(FrameAndScreen().At(100, 50), kGrey) << "the layer's texture holds the grey";
+
+  auto drawAndCopy = [&] {
+    KuvTargetRenderListClear();
+    KuvTargetRenderListAdd(red);
+    KuvRenderLockEnter();
+    EXPECT_EQ(KuvTargetRenderListDraw(), 1);
+    KuvRenderLockLeave();
+    EXPECT_EQ(KuvSpriteRenderCopy(layer), 1);
+  };
+  drawAndCopy();
+  Image img = FrameAndScreen();
+  EXPECT_EQ(img.At(100, 50), 0xFFFF0000u);
+  EXPECT_EQ(img.At(129, 69), 0xFFFF0000u);
+  // Transparent in the target, so the black behind the layer shows.
+  EXPECT_EQ(img.At(99, 50), 0xFF000000u);
+  EXPECT_EQ(img.At(130, 69), 0xFF000000u);
+  EXPECT_EQ(img.At(640, 400), 0xFF000000u);
+
+  KuvSpriteSetPos(red, 300, 200, 0);
+  drawAndCopy();
+  img = FrameAndScreen();
+  EXPECT_EQ(img.At(100, 50), 0xFF000000u) << "the earlier list's pixels are gone";
+  EXPECT_EQ(img.At(300, 200), 0xFFFF0000u);
+  EXPECT_EQ(img.At(329, 219), 0xFFFF0000u);
+  EXPECT_EQ(img.At(330, 220), 0xFF000000u);
+  KuvTargetRenderListClear();
+  KuvSpriteRelease(list_, red);
+  KuvSpriteRelease(list_, layer);
+}
+
+// The list draw takes the render lock, as a frame does: while another
+// thread holds it (and the context) the draw waits, rather than finding the
+// context taken and drawing nothing.
+TEST_F(GlSpriteTest, AListDrawWaitsForARenderLockHeldByAnotherThread) {
+  KuvHandle red = KuvSpriteCreate(list_, 30, 20, 10), layer = KuvSpriteCreate(list_, 1280, 720, 20);
+  ASSERT_TRUE(red && layer);
+  KuvRect small{0, 0, 30, 20};
+  KuvSpritePaint(red, &small, 0xFFFF0000u);
+  KuvSpriteSetPos(red, 100, 50, 0);
+  KuvTargetRenderListAdd(red);
+  std::atomic<int> held{0};
+  std::thread holder([&] {
+    KuvRenderLockEnter();
+    kuv::GlBind(Gl());
+    held = 1;
+    host::SleepMs(100);
+    KuvRenderLockLeave();
+  });
+  while (!held.load()) host::SleepMs(1);
+  EXPECT_EQ(KuvTargetRenderListDraw(), 1);
+  holder.join();
+  EXPECT_EQ(KuvSpriteRenderCopy(layer), 1);
+  KuvTargetRenderListClear();
+  int pitch = 0, rows = 0;
+  const uint32_t* px = KuvSpriteLock(layer, &pitch, &rows);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px[50 * pitch + 100], 0xFFFF0000u);
+  EXPECT_EQ(px[50 * pitch + 99], 0u);
+  KuvSpriteUnlock(layer);
+  KuvSpriteRelease(list_, red);
+  KuvSpriteRelease(list_, layer);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ TEST(CommandTable, PlaceholdersPopTheirArgumentsTraceAndLetTheScriptGoOn) {
     sp_set_pos 1, 2 -> W4
     mov W1, 1
 )");
+  AdvCommandTableInstall(nullptr);  // the placeholders alone
   s.Frame();
   EXPECT_EQ(s.W(1), 1);
   EXPECT_EQ(s.ctx->vars.argIndex, 1);

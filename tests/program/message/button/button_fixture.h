@@ -142,7 +142,7 @@ struct FakeButtonSets {
 
 struct ButtonWorld : LoadedScript {
   static constexpr const char* kDefaultSource =
-      // Record 0 names no image: an image operand of 0 is an empty slot.
+      // Record 0 names an image that is not served unless a test adds it.
       ".file AAAA\n.file BTN_A\n.file BTN_B\n.file BTN_C\n.file CLICK\n.file HOVER\n"
       "@start:\nnop\nnop\nend\n"
       "@click_a:\nnop\nend\n@hover_a:\nnop\nend\n@leave_a:\nnop\nend\n"

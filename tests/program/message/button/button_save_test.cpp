@@ -107,6 +107,38 @@ TEST(ButtonSave, TheHoveredButtonKeepsItsNormalLookAndALoadRebuildsPlainUnlocked
   EXPECT_EQ(w.kuv.SpriteOf(w.Sprite(0, 2))->info.colour, stored.colour);
 }
 
+// Record 0 is a real image: its button is stored by name (the word 0 is the
+// empty slot), and the buttons after it keep their places.
+TEST(ButtonSave, AButtonOfRecordZeroIsStoredByNameAndTheNextOneIsReadInPlace) {
+  ButtonWorld w;
+  ASSERT_EQ(w.File("AAAA"), 0u);
+  w.kuv.loadable["AAAA.png"] = {32, 16};
+  w.Init(0);
+  w.Set(0, 3, "AAAA", "click_a");
+  w.Set(0, 4, "BTN_A", "click_b");
+  const std::string bytes = Save(w);
+  ASSERT_EQ(bytes.size(), 36u + 126 * 4 + 560 + 32 + 560 + 3 * 4);
+  const size_t zero = 36 + 3 * 4, next = zero + 560 + 32;
+  EXPECT_EQ(Le32(bytes, zero), kFileNameHeld);
+  EXPECT_EQ(Le32(bytes, zero + 8), w.image.labelOffsets.at("click_a"));
+  EXPECT_EQ(std::string(bytes.data() + zero + 560, 32), std::string("AAAA") + std::string(28, '\0'));
+  EXPECT_EQ(Le32(bytes, next), w.File("BTN_A"));
+  EXPECT_EQ(Le32(bytes, next + 8), w.image.labelOffsets.at("click_b"));
+
+  w.kuv.loadsTried.clear();
+  ASSERT_EQ(Load(w, bytes), 1);
+  ASSERT_FALSE(w.kuv.loadsTried.empty());
+  EXPECT_EQ(w.kuv.loadsTried.front().rfind("AAAA", 0), 0u) << w.kuv.loadsTried.front();
+  EXPECT_EQ(w.kuv.loadsTried.back().rfind("BTN_A", 0), 0u) << w.kuv.loadsTried.back();
+  EXPECT_NE(w.Sprite(0, 3), 0u);
+  EXPECT_NE(w.Sprite(0, 4), 0u);
+  EXPECT_EQ(w.Group(0).records[4].clickLabel, w.image.labelOffsets.at("click_b"));
+  EXPECT_EQ(Save(w), bytes);
+  host::ByteCursor check = host::ByteCursor::Reader(bytes);
+  EXPECT_TRUE(AdvButtonCheck(w.ctx, check));
+  EXPECT_EQ(check.remaining(), 0u);
+}
+
 TEST(ButtonSave, ACopiedLayerButtonIsSavedAsAnEmptySlot) {
   ButtonWorld w;
   w.Init(0);
