@@ -58,16 +58,14 @@ TEST(Binding, ALibraryLackingOneExportIsRefusedBeforeAnyCall) {
 }
 
 TEST(Binding, GameStartsAndEndsCleanlyWithItsLibrary) {
-  // A home of its own: the save folder and the single-instance lock are not
-  // shared with other tests that run the game at the same time.
-  TempFolder folder("kuvhome");
-  const std::string& home = folder.path();
-  ASSERT_FALSE(home.empty());
-  int code = -1;
-  std::string out = RunCapture("HOME=" + home + " XDG_RUNTIME_DIR=" + home + " XDG_DATA_HOME=" + home +
-                                   " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(KUV_RUN_DIR) + "/Game",
-                               &code);
-  EXPECT_EQ(code, 0) << out;
+  // A game folder and a home of its own: the save folder and the
+  // single-instance lock are not shared with other tests that run the game
+  // at the same time. Its script shows one frame and ends.
+  GameFolder game(R"(
+    wait_yield
+    end
+  )");
+  EXPECT_EQ(game.Run(), 0) << game.Output();
 }
 
 TEST(Binding, ExportsBindOnTheirFirstCall) {
