@@ -209,6 +209,7 @@ void Vm(Seeds& seeds) {
        "set_last_process @a\n@a:\nwork_process_start\npush_data_entry @a\nskip_point_set\nbegin_skip\nget_skip_state\nset_skip_state 1\nget_tick\nsleep 3\n"
        "get_time10\nset_flag_b 1\nget_flag_b\nfavsetmem 0, 5\nfavgetmem 0\nfav_set_capacity 8\nend_skip\nend\n"},
       {"texts", std::string(kSource)},
+      {"restart", "add W1, 1\nret\n"},
   };
   for (const auto& [name, source] : sources) {
     const scriptbuild::Image image = Build(source);

@@ -148,6 +148,9 @@ int OpRet(GameContext* ctx) {
     if (!e) {
       AdvScriptReset(ctx);
       c.pc = c.entryPc;
+      // The restart ends the step: a script that comes back to this ret
+      // would otherwise loop here without end. It goes on next frame.
+      c.stop = 1;
       std::memset(&ctx->systemButtons, 0, sizeof ctx->systemButtons);
       const char* text = SJ("戻り先がないので始めから開始します %x").c_str();
       Kuv().KuvDebugPrintf(0, "", text, c.pc);

@@ -18,6 +18,7 @@
 #include "program/graphics/commands/graph_command_helpers.h"
 #include "program/graphics/object/sprite_load.h"
 #include "program/kuvapi/kuv_api.h"
+#include "program/message/settings/settings_commands.h"
 #include "program/message/window/text_window_access.h"
 #include "program/message/window/text_window_life.h"
 
@@ -154,7 +155,7 @@ int AdvSelectBegin(GameContext* ctx) {
     } else {
       AdvEngineHooks().platform.endUpdate();
       CommandTrace("cancel scene skip select\n");
-      Kuv().KuvDebugPrintf(0, "", "  scene skip time = %d ms", 0);
+      Kuv().KuvDebugPrintf(0, "", "  scene skip time = %d ms", AdvSceneSkipElapsedMs());
       st.sceneSkip = 0;
     }
     // The block is built when the step reaches select_begin again.

@@ -17,6 +17,10 @@ void AdvSettingsCommandsRegister(CommandTable& table);
 // are made as mosaics.
 int AdvAllMosaicIs(GameContext* ctx);
 
+// Milliseconds since the scene skip began (host ms clock), for the trace
+// of whatever ends it.
+int32_t AdvSceneSkipElapsedMs();
+
 // Words of the SystemRecord that the group sets beside those the system file
 // names.
 constexpr int kSysAllMosaic = 1;

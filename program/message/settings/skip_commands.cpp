@@ -129,11 +129,17 @@ void FastForwardEnd(GameContext* ctx) {
   AdvLoadResume(ctx);
 }
 
+}  // namespace
+
+int32_t AdvSceneSkipElapsedMs() { return int32_t(host::NowMs() - g_sceneSkipStart); }
+
+namespace {
+
 int CancelSceneSkip(GameContext* ctx) {
   if (!ctx->state.sceneSkip) return 1;
   ctx->state.sceneSkip = 0;
   CommandTrace("cancel scene skip");
-  CommandTraceTo(0, "  scene skip time = %d ms", int32_t(host::NowMs() - g_sceneSkipStart));
+  CommandTraceTo(0, "  scene skip time = %d ms", AdvSceneSkipElapsedMs());
   FastForwardEnd(ctx);
   return 1;
 }

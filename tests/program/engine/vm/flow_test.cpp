@@ -46,8 +46,9 @@ TEST(ReturnList, GosubAndRetComeBackInTheSameStep) {
   EXPECT_EQ(s.W(3), 1);
 }
 
-TEST(ReturnList, RetOnAnEmptyListRestartsAtTheEntryInTheSameFrame) {
-  // TempMemory survives the reset; the registers do not.
+TEST(ReturnList, RetOnAnEmptyListRestartsAtTheEntryInTheNextFrame) {
+  // TempMemory survives the reset; the registers do not. The restart ends
+  // the step: the script goes on from its entry in the next frame.
   VmScript s(R"(
 .entry @start
     mov W1, 99
@@ -60,15 +61,37 @@ TEST(ReturnList, RetOnAnEmptyListRestartsAtTheEntryInTheSameFrame) {
   std::memset(&s.ctx->systemButtons, 0x11, sizeof s.ctx->systemButtons);
   s.Frame();
   EXPECT_EQ(s.T(0), 1);
-  s.Frame();  // ret restarts, runs on to the next wait_yield
-  EXPECT_EQ(s.T(0), 2);
-  EXPECT_EQ(s.W(1), 0);
-  EXPECT_EQ(s.W(5), 7);
+  s.Frame();  // wait_yield is over; ret restarts and ends the step
+  EXPECT_EQ(s.T(0), 1);
+  EXPECT_EQ(s.ctx->cursor.pc, s.Label("start"));
+  EXPECT_EQ(s.W(5), 0);
   EXPECT_EQ(s.ctx->systemButtons.entries[0].set, 0);
   EXPECT_EQ(s.ctx->systemButtons.entries[kSystemButtonCount - 1].label, 0u);
   const std::string restart = SJ("戻り先がないので始めから開始します");
   EXPECT_TRUE(s.Traced(0, restart));
   EXPECT_TRUE(s.Traced(10, restart));
+  s.Frame();
+  EXPECT_EQ(s.T(0), 2);
+  EXPECT_EQ(s.W(1), 0);
+  EXPECT_EQ(s.W(5), 7);
+}
+
+TEST(ReturnList, AScriptThatReachesTheRestartAgainRunsOncePerFrame) {
+  // Nothing in the script waits: each frame runs it once, in a scene skip
+  // (which ignores stop flags) too, since the reset ends the skip.
+  for (const int32_t sceneSkip : {0, 1}) {
+    VmScript s(R"(
+.entry @start
+@start:
+    add T[W200], 1
+    ret
+)");
+    s.ctx->state.sceneSkip = sceneSkip;
+    for (int frame = 1; frame <= 3; ++frame) {
+      s.Frame();
+      EXPECT_EQ(s.T(0), frame) << "scene skip " << sceneSkip;
+    }
+  }
 }
 
 TEST(ReturnList, RetUnwindsFramePairsAndStopsForHookEntries) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/format.h"
 #include "host/sjis.h"
 #include "program/engine/vm/command_list.h"
@@ -394,6 +395,20 @@ TEST(ChoiceBlock, AFastForwardEndsAtTheBlockWhichIsBuiltOnTheNextStep) {
     EXPECT_EQ(w.S().count, 3);
     EXPECT_EQ(w.ctx->cursor.pc, w.At("wait"));
   }
+}
+
+TEST(ChoiceBlock, TheSceneSkipEndingAtTheBlockTracesHowLongItRan) {
+  // The script's own sleep moves the test clock between the skip's start
+  // and the block.
+  std::string source = kBlock;
+  source.replace(source.find("@choice:"), 8, "  scene_skip 5\n  sleep 250\n@choice:");
+  ChoiceWorld w(source);
+  host::SetTestClock(5000);
+  w.Frame();
+  host::ClearTestClock();
+  EXPECT_EQ(w.Traced(10, "cancel scene skip select\n"), 1);
+  EXPECT_EQ(w.Traced(0, "  scene skip time = 250 ms"), 1);
+  EXPECT_EQ(w.ctx->state.sceneSkip, 0);
 }
 
 TEST(ChoiceBlock, HidingTheWindowHidesTheItemsUntilItIsShownAgain) {
