@@ -215,6 +215,7 @@ void Rebuild(GameContext* ctx, int layer, StoredLayer& s) {
   }
   o->s = s.transform;
   o->info = s.record;
+  o->dwAnimeNo = s.words.anime;
   o->hSprite = sprite;
   kuv.KuvSpriteSetInfo(sprite, &s.info);
   GraphFileNoSet(o, s.operand, key);

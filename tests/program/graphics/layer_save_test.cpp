@@ -244,6 +244,31 @@ TEST(LayerSaveBlock, AClearTransitionAndAMissingRecordComeBackEmpty) {
   EXPECT_EQ(s.Object(7), nullptr);
 }
 
+// The load's last steps: a movie layer plays again with its loop word, a
+// layer of an .ani player starts that player, a plain layer does neither.
+TEST(LayerSaveBlock, AMovieLayerPlaysAgainAndAnAniLayerStartsItsPlayer) {
+  SaveScript s;
+  s.Named(2, "BACK");
+  s.ctx->layers[2].flags |= kLayerMovie;
+  s.ctx->layers[2].movieLoop = 1;
+  s.Named(5, "CHARA")->dwAnimeNo = 7;
+  s.Named(6, "BACK");
+  const std::string bytes = s.Save();
+  static std::vector<std::string> calls;
+  calls.clear();
+  s.kuv.table.KuvMSpritePlay = [](KuvHandle, int loop) {
+    calls.push_back("play " + std::to_string(loop));
+    return 1;
+  };
+  AdvGraphicLater().animStart = [](int32_t player) { calls.push_back("ani " + std::to_string(player)); };
+  EXPECT_EQ(s.Load(bytes, false), bytes.size());
+  EXPECT_EQ(calls, (std::vector<std::string>{"play 1", "ani 7"}));
+  ASSERT_NE(s.Object(5), nullptr);
+  EXPECT_EQ(s.Object(5)->dwAnimeNo, 7);
+  EXPECT_EQ(s.ctx->layers[2].movieLoop, 1);
+  AdvGraphicLaterReset();
+}
+
 // The stored scene with one word replaced.
 std::string Patched(std::string bytes, size_t at, uint32_t value) {
   host::StoreLe32(bytes.data() + at, value);
