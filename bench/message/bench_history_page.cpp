@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/run_collector.h"
+#include "bench/support/software_platform.h"
 #include "host/sjis.h"
 #include "kuv/include/kuv.h"
 #include "program/kuvapi/kuv_api.h"
@@ -24,33 +25,7 @@ namespace {
 
 constexpr int kSize = 24;
 
-struct Platform {
-  KuvHandle list = 0;
-  KuvApi table{};
-  Platform() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    StartupParams p;
-    KuvDefaultCreate(&p);
-    p.flags &= ~8u;  // the software device
-    p.startCallback = [] { return 1; };
-    if (KuvInit(&p) != 1) return;
-    list = KuvRenderInit();
-    KuvRenderSetActive(list);
-#define KUV_FN(ret, name, params, args) table.name = &::name;
-#define KUV_FN_VARARGS(ret, name, params) table.name = &::name;
-#include "kuv/include/kuv_exports.h"
-    KuvApiInstall(&table);
-  }
-  ~Platform() {
-    KuvApiInstall(nullptr);
-    KuvRenderSetActive(0);
-    KuvRenderUninit(list);
-    KuvUninit();
-  }
-};
-
-Platform* g_platform = nullptr;
+SoftwarePlatform* g_platform = nullptr;
 GameState* g_state = nullptr;
 
 // 128 lines of about 60 characters, each with a speaker.
@@ -124,7 +99,7 @@ BENCHMARK(BM_LinesIntoKeptSprites)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Platform platform;
+  SoftwarePlatform platform;
   if (!platform.list) {
     std::fprintf(stderr, "the platform did not start\n");
     return 1;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/message/text_page_source.h"
 #include "bench/support/run_collector.h"
+#include "bench/support/software_platform.h"
 #include "host/sjis.h"
 #include "kuv/include/kuv.h"
 #include "program/kuvapi/kuv_api.h"
@@ -19,47 +21,7 @@ namespace {
 
 constexpr int kW = 1280, kH = 360, kSize = 16;
 
-struct Platform {
-  KuvHandle list = 0;
-  KuvApi table{};
-  Platform() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    StartupParams p;
-    KuvDefaultCreate(&p);
-    p.flags &= ~8u;  // the software device
-    p.startCallback = [] { return 1; };
-    if (KuvInit(&p) != 1) return;
-    list = KuvRenderInit();
-    KuvRenderSetActive(list);
-#define KUV_FN(ret, name, params, args) table.name = &::name;
-#define KUV_FN_VARARGS(ret, name, params) table.name = &::name;
-#include "kuv/include/kuv_exports.h"
-#undef KUV_FN
-#undef KUV_FN_VARARGS
-    KuvApiInstall(&table);
-  }
-  ~Platform() {
-    KuvApiInstall(nullptr);
-    KuvRenderSetActive(0);
-    KuvRenderUninit(list);
-    KuvUninit();
-  }
-};
-
-// 4096 bytes of kana and kanji with a line break every 70 characters.
-std::string Page() {
-  const std::string words = SJ("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。");
-  std::string page;
-  int characters = 0;
-  for (size_t i = 0; page.size() + 6 < 4096; i = (i + 2) % words.size()) {
-    page += words.substr(i, 2);
-    if (++characters % 70 == 0) page += "<br>";
-  }
-  return page;
-}
-
-Platform* g_platform = nullptr;
+SoftwarePlatform* g_platform = nullptr;
 GameState* g_state = nullptr;
 
 void FontSet() {
@@ -70,14 +32,14 @@ void FontSet() {
 
 void BM_TextDrawPage(benchmark::State& state) {
   KuvHandle sprite = KuvSpriteCreate(g_platform->list, kW, kH, 0);
-  const std::string page = Page();
+  const std::string page = TextPageSource(4096);
   TextRevealMask mask{};
   mask.width = kW + 8;
   FontSet();
   for (auto _ : state) {
     int32_t x = 0, y = 0;
-    benchmark::DoNotOptimize(AdvTextDraw(&g_state->ctx, sprite, page.c_str(), &x, &y, kW, kH, kSize, 0,
-                                         {0xFFFFFFFFu, 0xFF000000u}, &mask));
+    benchmark::DoNotOptimize(
+        AdvTextDraw(&g_state->ctx, sprite, page.c_str(), &x, &y, kW, kH, kSize, 0, {0xFFFFFFFFu, 0xFF000000u}, &mask));
   }
   state.counters["glyphs"] = double(AdvNewGlyphList().size());
   KuvSpriteRelease(g_platform->list, sprite);
@@ -85,7 +47,7 @@ void BM_TextDrawPage(benchmark::State& state) {
 
 void BM_FontDrawTextOneCall(benchmark::State& state) {
   KuvHandle sprite = KuvSpriteCreate(g_platform->list, kW, kH, 0);
-  const std::string page = Page();
+  const std::string page = TextPageSource(4096);
   FontSet();
   int pitch = 0, height = 0;
   uint32_t* pixels = KuvSpriteLock(sprite, &pitch, &height);
@@ -104,7 +66,7 @@ BENCHMARK(BM_FontDrawTextOneCall)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Platform platform;
+  SoftwarePlatform platform;
   if (!platform.list) {
     std::fprintf(stderr, "the platform did not start\n");
     return 1;
