@@ -15,6 +15,9 @@ namespace {
 constexpr int kIoBytes = 32768;
 constexpr size_t kMaxQueuedPackets = 20000;  // a stream whose other half never comes stops reading here
 constexpr int kOutRate = 44100;
+// Pixels of room after a frame's last row: the scaler's vector loops may
+// store a little past the end of the picture it writes.
+constexpr size_t kFrameSlack = 64;
 
 std::atomic<int64_t> g_failReadsFrom{-1};
 
@@ -433,7 +436,7 @@ bool Player::DecodeVideo() {
           spare_.pop_back();
         }
       }
-      f.pixels.resize(static_cast<size_t>(width_) * height_);
+      f.pixels.resize(static_cast<size_t>(width_) * height_ + kFrameSlack);
       if (ConvertPicture(&sws_, frame_, f.pixels.data())) {
         lock.lock();
         if (!seekPending_) frames_.push_back(std::move(f));
@@ -539,7 +542,7 @@ void Player::ThreadBody() {
 
 void Player::Recycle(std::vector<uint32_t>&& pixels) {
   // Frame stores are reused rather than allocated for every frame.
-  if (pixels.size() == static_cast<size_t>(width_) * height_ && spare_.size() < kQueueFrames)
+  if (pixels.size() == static_cast<size_t>(width_) * height_ + kFrameSlack && spare_.size() < kQueueFrames)
     spare_.push_back(std::move(pixels));
 }
 
@@ -599,7 +602,7 @@ int Player::DecodeFrames(int max, uint32_t budgetMs, VideoFrame* last) {
     deadlineSet_ = true;
   }
   int count = 0;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width_) * height_);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width_) * height_ + kFrameSlack);
   bool drain = false;
   while (count < max && !(deadlineSet_ && Interrupt(this))) {
     if (!drain) {
