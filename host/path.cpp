@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 #include <climits>
 #include <cstdio>
 
@@ -13,6 +17,8 @@
 namespace host {
 
 namespace {
+
+std::atomic<int> g_settleMargin{2};
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -27,19 +33,98 @@ std::string Join(const std::string& base, const std::string& name) {
   return base + "/" + name;
 }
 
+// Folds the single-byte ASCII letters of a Shift-JIS name, as
+// SjisEqualNoCase compares them.
+std::string FoldSjis(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsSjisLead(static_cast<uint8_t>(out[i])) && i + 1 < out.size()) {
+      ++i;
+      continue;
+    }
+    out[i] = FoldAscii(out[i]);
+  }
+  return out;
+}
+
+// Listings of folders, kept while the folder is unchanged: a name matched
+// without case would otherwise read the whole folder each time, and a search
+// through several folders beside their archives does that for every file.
+// A folder's change time moves with every entry added, removed or renamed;
+// a listing is kept only once that time lies a margin in the past, since a
+// change within the same clock tick as the listing would leave it unmoved.
+class FolderCache {
+ public:
+  static FolderCache& Get() {
+    static FolderCache c;
+    return c;
+  }
+
+  // Real name matching the folded Shift-JIS name; empty when there is none.
+  std::string Find(const std::string& dir, std::string_view sjisName) {
+    const char* path = dir.empty() ? "." : dir.c_str();
+    struct stat st{};
+    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const std::string key = FoldSjis(sjisName);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto it = listings_.find(dir);
+      if (it != listings_.end()) {
+        const Listing& l = it->second;
+        if (l.dev == st.st_dev && l.ino == st.st_ino && l.ctimeSec == st.st_ctim.tv_sec &&
+            l.ctimeNsec == st.st_ctim.tv_nsec) {
+          auto hit = l.names.find(key);
+          return hit == l.names.end() ? std::string() : hit->second;
+        }
+        listings_.erase(it);
+      }
+    }
+    const bool settled = ChangeSettled(st.st_ctim.tv_sec);
+    DIR* d = ::opendir(path);
+    if (!d) return {};
+    std::string found;
+    Listing l{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, {}};
+    size_t count = 0;
+    while (dirent* e = ::readdir(d)) {
+      std::string folded = FoldSjis(SjisPath(e->d_name));
+      if (found.empty() && folded == key) {
+        found = e->d_name;
+        if (!settled) break;
+      }
+      // The first entry of a fold is the one a scan finds.
+      if (settled && ++count <= kMaxEntries) l.names.emplace(std::move(folded), e->d_name);
+    }
+    ::closedir(d);
+    if (settled && count <= kMaxEntries) {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (listings_.size() >= kMaxFolders) listings_.clear();
+      listings_.emplace(dir, std::move(l));
+    }
+    return found;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    listings_.clear();
+  }
+
+ private:
+  static constexpr size_t kMaxFolders = 256;
+  static constexpr size_t kMaxEntries = 65536;
+  struct Listing {
+    dev_t dev;
+    ino_t ino;
+    time_t ctimeSec;
+    long ctimeNsec;
+    std::unordered_map<std::string, std::string> names;  // folded Shift-JIS -> real
+  };
+  std::mutex lock_;
+  std::unordered_map<std::string, Listing> listings_;
+};
+
 // Real name in folder dir matching the Shift-JIS name without case, or empty.
 std::string FindNoCase(const std::string& dir, std::string_view sjisName) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (SjisEqualNoCase(SjisPath(e->d_name), sjisName)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  return FolderCache::Get().Find(dir, sjisName);
 }
 
 }  // namespace
@@ -83,25 +168,40 @@ bool SjisEqualNoCase(std::string_view a, std::string_view b) {
 std::string NativePath(std::string_view sjisPath) {
   bool absolute = false;
   auto parts = SplitSjisPath(sjisPath, &absolute);
-  std::string out = absolute ? "/" : "";
+  // The longest leading run of components that exists as written needs no
+  // matching: every shorter run exists as written too, so each component
+  // would keep its own spelling. Looked for from the whole path down, as
+  // most paths exist or miss only their last one or two components.
+  std::vector<std::string> direct;
+  direct.reserve(parts.size());
+  for (const auto& part : parts) direct.push_back(SjisToUtf8(part));
+  auto joined = [&](size_t n) {
+    std::string p = absolute ? "/" : "";
+    for (size_t i = 0; i < n; ++i) p = Join(p, direct[i]);
+    return p;
+  };
+  size_t settled = parts.size();
+  while (settled > 0 && !Exists(joined(settled))) --settled;
+  std::string out = joined(settled);
   bool resolving = true;
-  for (const auto& part : parts) {
+  for (size_t i = settled; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
     std::string name;
     if (part == "." || part == "..") {
       name = part;
     } else if (resolving) {
-      std::string direct = SjisToUtf8(part);
-      if (Exists(Join(out, direct))) {
-        name = direct;
+      // The first component after the run is known to be missing as written.
+      if (i != settled && Exists(Join(out, direct[i]))) {
+        name = direct[i];
       } else {
         name = FindNoCase(out, part);
         if (name.empty()) {
-          name = direct;
+          name = direct[i];
           resolving = false;  // nothing below a missing folder exists
         }
       }
     } else {
-      name = SjisToUtf8(part);
+      name = direct[i];
     }
     out = Join(out, name);
   }
@@ -110,6 +210,17 @@ std::string NativePath(std::string_view sjisPath) {
 }
 
 bool NativeExists(const std::string& nativePath) { return Exists(nativePath); }
+
+void SetFolderListingMargin(int seconds) {
+  g_settleMargin = seconds;
+  FolderCache::Get().Clear();
+}
+
+bool ChangeSettled(int64_t changeSeconds) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - changeSeconds >= g_settleMargin.load();
+}
 
 std::string SjisPath(std::string_view nativePath, bool* lossless) { return Utf8ToSjis(nativePath, lossless); }
 

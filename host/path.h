@@ -2,6 +2,7 @@
 // in Shift-JIS with '\' (or '/'); on disk names are UTF-8 and letter case may
 // differ, so each component is matched case-insensitively against real names.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ std::string NativePath(std::string_view sjisPath);
 // Shift-JIS form of a native path ('/' kept). *lossless is false when the
 // path holds characters that Shift-JIS cannot represent.
 std::string SjisPath(std::string_view nativePath, bool* lossless = nullptr);
+
+// What is read once and kept while a file or folder stays unchanged (folder
+// listings used to match names without case, archive directories) is kept
+// only once its change time lies this many seconds in the past (2 unless
+// set; tests set 0): a change within the same clock tick as the reading
+// would leave that time unmoved. Setting it drops the kept listings.
+void SetFolderListingMargin(int seconds);
+// Whether a change at this time (seconds of the real-time clock, as file
+// times are) lies that margin in the past.
+bool ChangeSettled(int64_t changeSeconds);
 
 // Whether a native path names anything, as it is written (no case folding).
 bool NativeExists(const std::string& nativePath);

@@ -90,6 +90,11 @@ bool PngDecode(const uint8_t* data, size_t size, ImageRecord* out) {
     // The pixel limit is checked again by the record; this one stops libpng
     // from allocating for absurd headers first.
     png_set_user_limits(png, 1u << 24, 1u << 24);
+    // Each chunk's CRC is still checked; the stream's own checksum adds
+    // nothing to that and costs a tenth of the decode.
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_read_fn(png, &in, ReadBytes);
     ok = ReadInto(png, info, out);
   }

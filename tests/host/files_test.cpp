@@ -59,6 +59,31 @@ TEST_F(PathPolicy, ResolvesShiftJisNamesStoredInUtf8WithoutCase) {
   EXPECT_EQ(host::FindFiles(Sjis("data/表示"), "*.png"), std::vector<std::string>{"Bg01.PNG"});
 }
 
+// A kept listing answers only while its folder is unchanged: an entry added,
+// removed or renamed is seen by the next lookup.
+TEST_F(PathPolicy, AKeptFolderListingFollowsChangesToTheFolder) {
+  host::SetFolderListingMargin(0);
+  fs::create_directories(dir_ + "/Bg");
+  std::ofstream(dir_ + "/Bg/One.png") << "x";
+  const std::string bg = host::Utf8ToSjis(dir_) + "\\BG\\";
+  auto settle = [] { usleep(30 * 1000); };  // past the file system's clock tick
+  settle();
+  EXPECT_EQ(host::NativePath(bg + "ONE.PNG"), dir_ + "/Bg/One.png");
+  EXPECT_EQ(host::NativePath(bg + "one.png"), dir_ + "/Bg/One.png");  // from the kept listing
+  settle();
+  fs::rename(dir_ + "/Bg/One.png", dir_ + "/Bg/Two.png");
+  EXPECT_FALSE(host::PathExists(bg + "ONE.PNG"));
+  EXPECT_EQ(host::NativePath(bg + "TWO.PNG"), dir_ + "/Bg/Two.png");
+  settle();
+  std::ofstream(dir_ + "/Bg/Three.png") << "x";
+  EXPECT_EQ(host::NativePath(bg + "three.PNG"), dir_ + "/Bg/Three.png");
+  settle();
+  fs::remove_all(dir_ + "/Bg");
+  fs::create_directories(dir_ + "/BG");  // another folder under the same name
+  EXPECT_FALSE(host::PathExists(bg + "Two.png"));
+  host::SetFolderListingMargin(2);
+}
+
 using Ini = TempDir;
 
 TEST_F(Ini, PrivateProfileSemantics) {

@@ -1,6 +1,10 @@
 // Files by name through the search folders, the base folder and .pac archives.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -8,7 +12,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "host/bytes.h"
 #include "host/error.h"
 #include "host/file.h"
 #include "kuv/include/kuv.h"
@@ -73,6 +79,133 @@ struct Presence {
   bool archive = true;
 };
 
+// The directories of archives, read once and kept while the archive is
+// unchanged: a name is looked up in every archive of the search list until
+// it is found, so most lookups in an archive miss, and a miss in a kept
+// directory costs one status query of the file instead of opening and
+// reading it.
+class ArchiveCache {
+ public:
+  // The archive's handle positioned at the entry's data, or invalid.
+  KuvFile Open(const std::string& sjisArchive, const std::string& name, FileWindow* out) {
+    const std::string native = host::NativePath(sjisArchive);
+    struct stat st{};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return KUV_INVALID_FILE;
+    std::shared_ptr<const Directory> dir = Find(native, st);
+    if (dir) {
+      FileWindow window{};
+      kuv::pac::KeptSource kept(dir->bytes.data(), dir->bytes.size(), st.st_size);
+      if (!kuv::pac::FindEntry(kept, name, &window)) return KUV_INVALID_FILE;
+      host::FileHandle h = Reopen(sjisArchive, *dir);
+      if (h != host::kInvalidFile && host::SetFilePointer(h, window.start, host::kFileBegin) == window.start) {
+        *out = window;
+        return h;
+      }
+      if (h != host::kInvalidFile) host::CloseHandle(h);
+      Forget(native);  // changed under us: read it afresh
+    }
+    host::FileHandle h =
+        host::CreateFile(sjisArchive, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
+    if (h == host::kInvalidFile) return KUV_INVALID_FILE;
+    Keep(native, h);
+    kuv::pac::FileSource source(h);
+    if (kuv::pac::FindEntry(source, name, out)) return h;
+    host::CloseHandle(h);
+    return KUV_INVALID_FILE;
+  }
+
+ private:
+  static constexpr size_t kMaxArchives = 64;
+  static constexpr uint64_t kMaxDirectoryBytes = uint64_t{8} << 20;
+
+  struct Identity {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    int64_t mtimeSec, mtimeNsec, ctimeSec, ctimeNsec;
+    bool operator==(const Identity& o) const {
+      return dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec &&
+             ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+    }
+  };
+  static Identity IdentityOf(const struct stat& st) {
+    return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                    st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  }
+  struct Directory {
+    Identity id;
+    std::vector<unsigned char> bytes;  // the archive from its start to its directory's end
+  };
+
+  std::shared_ptr<const Directory> Find(const std::string& native, const struct stat& st) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = kept_.find(native);
+    if (it == kept_.end()) return nullptr;
+    if (it->second->id == IdentityOf(st)) return it->second;
+    kept_.erase(it);
+    return nullptr;
+  }
+
+  void Forget(const std::string& native) {
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_.erase(native);
+  }
+
+  // The file opened again must still be the one whose directory is kept.
+  static host::FileHandle Reopen(const std::string& sjisArchive, const Directory& dir) {
+    host::FileHandle h =
+        host::CreateFile(sjisArchive, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
+    if (h == host::kInvalidFile) return h;
+    struct stat st{};
+    if (::fstat(h, &st) == 0 && IdentityOf(st) == dir.id) return h;
+    host::CloseHandle(h);
+    return host::kInvalidFile;
+  }
+
+  // Reads the head of an archive just opened, when it has settled; a damaged
+  // head is not kept (the lookup then reads the file and finds nothing).
+  void Keep(const std::string& native, host::FileHandle h) {
+    struct stat st{};
+    if (::fstat(h, &st) != 0 || !host::ChangeSettled(st.st_ctim.tv_sec) ||
+        st.st_size < static_cast<off_t>(kuv::pac::kDirectoryOffset))
+      return;
+    auto dir = std::make_shared<Directory>();
+    dir->id = IdentityOf(st);
+    try {
+      dir->bytes.resize(kuv::pac::kDirectoryOffset);
+      uint32_t got = 0;
+      if (host::SetFilePointer(h, 0, host::kFileBegin) != 0 ||
+          !host::ReadFile(h, dir->bytes.data(), kuv::pac::kDirectoryOffset, &got) || got != kuv::pac::kDirectoryOffset)
+        return;
+      uint64_t entries = 0;
+      for (uint32_t g = 0; g < kuv::pac::kGroupCount; ++g) {
+        const unsigned char* at = dir->bytes.data() + kuv::pac::kIndexOffset + g * 8;
+        const uint64_t count = host::LoadLe32(at + 4);
+        if (count) entries = std::max<uint64_t>(entries, uint64_t{host::LoadLe32(at)} + count);
+      }
+      const uint64_t end = kuv::pac::kDirectoryOffset + entries * kuv::pac::kEntrySize;
+      if (end > static_cast<uint64_t>(st.st_size) || end > kMaxDirectoryBytes) return;
+      const uint32_t rest = static_cast<uint32_t>(end - kuv::pac::kDirectoryOffset);
+      dir->bytes.resize(static_cast<size_t>(end));
+      if (rest && (!host::ReadFile(h, dir->bytes.data() + kuv::pac::kDirectoryOffset, rest, &got) || got != rest))
+        return;
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (kept_.size() >= kMaxArchives) kept_.clear();
+    kept_[native] = std::move(dir);
+  }
+
+  std::mutex lock_;
+  std::unordered_map<std::string, std::shared_ptr<const Directory>> kept_;
+};
+
+ArchiveCache& Archives() {
+  static ArchiveCache c;
+  return c;
+}
+
 // Looks up the entry name in folder: the loose file, then the folder's archive.
 KuvFile LookupIn(std::string_view folder, const std::string& name, const Request& r, FileWindow* out,
                  Presence there = {}) {
@@ -90,12 +223,7 @@ KuvFile LookupIn(std::string_view folder, const std::string& name, const Request
   if (folder.empty() || !there.archive) return KUV_INVALID_FILE;
   std::string archivePath(folder);
   archivePath += ".pac";
-  h = host::CreateFile(archivePath, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
-  if (h == host::kInvalidFile) return KUV_INVALID_FILE;
-  kuv::pac::FileSource source(h);
-  if (kuv::pac::FindEntry(source, name, out)) return h;
-  host::CloseHandle(h);
-  return KUV_INVALID_FILE;
+  return Archives().Open(archivePath, name, out);
 }
 
 // A long search list: a search folder that is not there, or has no archive

@@ -12,6 +12,18 @@ bool FileSource::Read(void* buffer, uint32_t size) {
   return host::ReadFile(h_, buffer, size, &got) && got == size;
 }
 
+bool KeptSource::SeekTo(int64_t offset) {
+  if (offset < 0 || offset > size_) return false;
+  pos_ = offset;
+  return true;
+}
+bool KeptSource::Read(void* buffer, uint32_t size) {
+  if (pos_ < 0 || static_cast<uint64_t>(pos_) > headSize_ || size > headSize_ - static_cast<size_t>(pos_)) return false;
+  std::memcpy(buffer, head_ + pos_, size);
+  pos_ += size;
+  return true;
+}
+
 bool MemorySource::SeekTo(int64_t offset) {
   if (offset < 0 || static_cast<uint64_t>(offset) > size_) return false;
   pos_ = static_cast<size_t>(offset);

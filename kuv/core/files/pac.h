@@ -52,6 +52,25 @@ class MemorySource final : public Source {
   size_t pos_ = 0;
 };
 
+// The head of an archive kept in memory (its index and directory) standing
+// for the whole archive: sizes and positions are the archive's, and only the
+// kept bytes can be read.
+class KeptSource final : public Source {
+ public:
+  KeptSource(const void* head, size_t headSize, int64_t archiveSize)
+      : head_(static_cast<const unsigned char*>(head)), headSize_(headSize), size_(archiveSize) {}
+  int64_t Size() override { return size_; }
+  bool SeekTo(int64_t offset) override;
+  bool SeekBy(int64_t distance) override { return SeekTo(pos_ + distance); }
+  bool Read(void* buffer, uint32_t size) override;
+
+ private:
+  const unsigned char* head_;
+  size_t headSize_;
+  int64_t size_;
+  int64_t pos_ = 0;
+};
+
 // Looks up name (already an entry name: see EntryName) in the archive. On a
 // hit fills *window with where the data lies, leaves the source positioned at
 // the data and returns true. Every value read from the archive is checked

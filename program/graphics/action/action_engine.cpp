@@ -156,7 +156,9 @@ void action_uninit(GameContext* ctx, ActionList* l) {
   int32_t* stopFlag = StopFlagOf(ctx, l);
   const int stop = stopFlag && *stopFlag ? 1 : 0;
   const ActionKindTable& kinds = AdvActionKindTable();
-  for (int k = 0; k < kActionLineCount; ++k) {
+  // A list never written holds zero lines, which finish nothing.
+  const int lines = UtilUntouched(l, sizeof *l) ? 0 : kActionLineCount;
+  for (int k = 0; k < lines; ++k) {
     ActionLine& line = l->lines[k];
     ActionLineState& st = l->states[k];
     if (!LineBounded(line, st)) {

@@ -86,6 +86,32 @@ TEST_F(LookupOrder, ALongListOfMissingFoldersChangesNoResult) {
   EXPECT_EQ(Open("late.txt"), "late");
 }
 
+// An archive's directory is kept once read; a lookup after the archive is
+// rewritten, replaced or cut short reads it afresh.
+TEST_F(LookupOrder, AKeptArchiveDirectoryFollowsTheArchive) {
+  host::SetFolderListingMargin(0);
+  auto settle = [] { usleep(30 * 1000); };  // past the file system's clock tick
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Open("apac.txt"), "A pac only");
+    EXPECT_EQ(Open("ina.txt"), "A loose inA");
+    EXPECT_EQ(Open("late.txt"), "<none>");
+  }
+  settle();
+  WriteNative(root / "A.pac", MakePac({{"apac.txt", "rewritten"}, {"late.txt", "late"}}));
+  EXPECT_EQ(Open("apac.txt"), "rewritten");
+  EXPECT_EQ(Open("late.txt"), "late");
+  settle();
+  WriteNative(root / "next.pac", MakePac({{"apac.txt", "replaced"}}));
+  ASSERT_EQ(::rename((root / "next.pac").c_str(), (root / "A.pac").c_str()), 0);
+  EXPECT_EQ(Open("apac.txt"), "replaced");
+  EXPECT_EQ(Open("late.txt"), "<none>");
+  settle();
+  ASSERT_EQ(::truncate((root / "A.pac").c_str(), 2052 + 20), 0);  // half an entry
+  EXPECT_EQ(Open("apac.txt"), "<none>");
+  host::SetFolderListingMargin(2);
+}
+
 TEST_F(LookupOrder, FullPathNamesTheFolderOfTheHit) {
   char out[512];
   ASSERT_EQ(KuvFileGetFullPath(out, sizeof out, "both.txt"), 1);

@@ -274,6 +274,14 @@ TEST(UtilZeroSparse, ZeroesEveryByteAndLeavesUnusedPagesUnbacked) {
   bytes[10 * 4096 - 1] = 2;
   std::memset(bytes + 20 * 4096 + 4000, 3, 200);
   ASSERT_EQ(ResidentPages(block, kPages), 4);
+  // Pages never written are told apart without being touched; a page only
+  // read is no longer known to be unwritten.
+  EXPECT_TRUE(UtilUntouched(bytes + 30 * 4096 + 7, 20 * 4096));
+  EXPECT_FALSE(UtilUntouched(bytes + 3 * 4096 - 5, 10));
+  EXPECT_FALSE(UtilUntouched(bytes, kPages * 4096));
+  EXPECT_EQ(*static_cast<volatile unsigned char*>(bytes + 40 * 4096), 0);
+  EXPECT_FALSE(UtilUntouched(bytes + 30 * 4096, 20 * 4096));
+  EXPECT_TRUE(UtilUntouched(bytes + 41 * 4096, 9 * 4096));
 
   // An unaligned start and length (the first and last bytes are 0 anyway).
   UtilZeroSparse(bytes + 1, kPages * 4096 - 2);
