@@ -13,7 +13,10 @@ bool SharedLibrary::Open(const std::string& path) {
     error_ = "not an absolute path: " + path;
     return false;
   }
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Functions bind at their first call: binding every one at load would cost
+  // start-up time for calls a run may never make. The caller checks the
+  // exports it needs right after the load.
+  handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle_) {
     const char* e = dlerror();
     error_ = e ? e : "dlopen failed";

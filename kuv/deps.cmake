@@ -13,9 +13,10 @@ target_link_libraries(kuv_impl PUBLIC pixel)
 # backend and FreeType font builder come with the package).
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::IMGUI)
-# The GPU device: GL functions through libepoxy.
-pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
-target_link_libraries(kuv_impl PUBLIC PkgConfig::EPOXY)
+# The GPU device: GL functions through libepoxy, which is loaded with the
+# first GL call (kuv/render/gl/gl_api.h): only its headers are used here.
+pkg_check_modules(EPOXY REQUIRED epoxy)
+target_include_directories(kuv_impl SYSTEM PUBLIC ${EPOXY_INCLUDE_DIRS})
 # Sound: libvorbisfile decodes Ogg Vorbis from memory.
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 target_link_libraries(kuv_impl PUBLIC PkgConfig::VORBISFILE)

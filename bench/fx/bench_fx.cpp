@@ -5,7 +5,7 @@
 // and on the GPU device (GL over the driver the offscreen video driver
 // finds: Mesa's llvmpipe here).
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 #include <stdlib.h>
 
 #include <chrono>

@@ -12,7 +12,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 // Start-up of the game on the software device, headless: the time from
-// starting the process to its first present and to its first frame that
-// shows anything, and its peak memory once the first screen has settled.
+// starting the process to the window's first present (its own clear as it
+// is shown), to the first frame drawn and to the first frame that shows
+// anything, and its peak memory once the first screen has settled.
 // The anchor is the platform's floor (startup_floor: SDL's video and audio,
 // a window of the game's size, two presents), measured in the same run and
 // interleaved with the game's runs.
@@ -43,8 +44,9 @@ int64_t NowNs() {
 }
 
 struct Run {
-  double firstMs = -1;    // first present
-  double contentMs = -1;  // first present showing anything but black
+  double shownMs = -1;    // the first present: the window's own, as it is shown
+  double firstMs = -1;    // the second: the first frame drawn
+  double contentMs = -1;  // the first present showing anything but black
   double peakMiB = 0;
   int width = 0, height = 0;
 };
@@ -103,8 +105,11 @@ Run Measure(const std::string& program, const std::vector<std::string>& args, co
       break;
     }
     if (run.contentMs < 0) {
-      for (const Present& p : ReadProbe(probeFile)) {
-        if (run.firstMs < 0) run.firstMs = double(p.ns - start) / 1e6;
+      const std::vector<Present> presents = ReadProbe(probeFile);
+      for (size_t i = 0; i < presents.size(); ++i) {
+        const Present& p = presents[i];
+        if (i == 0) run.shownMs = double(p.ns - start) / 1e6;
+        if (i == 1) run.firstMs = double(p.ns - start) / 1e6;
         if (p.shows) {
           run.contentMs = double(p.ns - start) / 1e6;
           run.width = p.w;
@@ -134,8 +139,9 @@ double Median(std::vector<double> v) {
 }
 
 struct Series {
-  std::vector<double> first, content, peak;
+  std::vector<double> shown, first, content, peak;
   void Add(const Run& r) {
+    shown.push_back(r.shownMs);
     first.push_back(r.firstMs);
     content.push_back(r.contentMs);
     peak.push_back(r.peakMiB);
@@ -147,8 +153,8 @@ struct Series {
       std::snprintf(text, sizeof text, "%7.1f (%.1f-%.1f)", Median(v), *lo, *hi);
       return std::string(text);
     };
-    std::printf("%-26s first present ms %s  first frame with content ms %s  peak MiB %s\n", name,
-                range(first).c_str(), range(content).c_str(), range(peak).c_str());
+    std::printf("%-16s ms: window shown %s, first frame %s, first frame with content %s; peak MiB %s\n", name,
+                range(shown).c_str(), range(first).c_str(), range(content).c_str(), range(peak).c_str());
   }
 };
 
@@ -206,14 +212,15 @@ int main(int argc, char** argv) {
               source.c_str(), w.c_str(), h.c_str(), runs, load[0]);
   gameRuns.Print("game (/DIB)");
   floorRuns.Print("platform floor");
-  const double content = Median(gameRuns.content), peak = Median(gameRuns.peak);
+  const double first = Median(gameRuns.first), content = Median(gameRuns.content), peak = Median(gameRuns.peak);
   if (content < 0) {
     std::printf("the game showed no frame with content\n");
     return 1;
   }
-  std::printf("ratios: game to platform floor: first frame with content %.2f, peak memory %.2f; "
-              "to the targets (%.0f ms, %.0f MiB): %.2f, %.2f\n",
-              content / Median(floorRuns.content), peak / Median(floorRuns.peak), kTargetFirstFrameMs,
-              kTargetPeakMiB, content / kTargetFirstFrameMs, peak / kTargetPeakMiB);
+  std::printf("ratios: game to platform floor: first frame %.2f, first frame with content %.2f, peak memory %.2f; "
+              "to the targets (%.0f ms, %.0f MiB): first frame %.2f, first frame with content %.2f, peak memory %.2f\n",
+              first / Median(floorRuns.first), content / Median(floorRuns.content), peak / Median(floorRuns.peak),
+              kTargetFirstFrameMs, kTargetPeakMiB, first / kTargetFirstFrameMs, content / kTargetFirstFrameMs,
+              peak / kTargetPeakMiB);
   return 0;
 }

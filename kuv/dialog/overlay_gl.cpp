@@ -3,7 +3,7 @@
 // texture belong to the context they were made in; a new context (a device
 // reset) makes them again.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

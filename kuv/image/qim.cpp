@@ -122,7 +122,13 @@ bool QimLzDecode(uint8_t* dst, size_t dstSize, const uint8_t* src, size_t srcSiz
       if (in >= srcSize) return false;
       const size_t n = src[in++];
       if (n > srcSize - in || n > dstSize - out) return false;
-      std::memcpy(dst + out, src + in, n);
+      // Most runs are short: one 16-byte copy where both sides have room
+      // for it (the bytes past the run are written again later).
+      if (n <= 16 && srcSize - in >= 16 && dstSize - out >= 16) {
+        std::memcpy(dst + out, src + in, 16);
+      } else {
+        std::memcpy(dst + out, src + in, n);
+      }
       in += n, out += n;
       continue;
     }
@@ -140,12 +146,23 @@ bool QimLzDecode(uint8_t* dst, size_t dstSize, const uint8_t* src, size_t srcSiz
     if (distance == 0 || distance > out || length > dstSize - out) return false;
     // As if byte by byte: a distance below the length repeats recent
     // output. For distances of 4 or more this equals copying in 4-byte units.
-    if (distance >= length) {
-      std::memcpy(dst + out, dst + out - distance, length);
-      out += length;
+    uint8_t* to = dst + out;
+    const uint8_t* from = to - distance;
+    if (distance >= 16 && length <= 16 && dstSize - out >= 16) {
+      std::memcpy(to, from, 16);  // the source lies wholly before the target
+    } else if (distance >= length) {
+      std::memcpy(to, from, length);
+    } else if (distance == 1) {
+      std::memset(to, *from, length);
+    } else if (distance >= 8) {
+      // Each 8-byte step reads only bytes already written.
+      size_t i = 0;
+      for (; i + 8 <= length; i += 8) std::memcpy(to + i, from + i, 8);
+      for (; i < length; ++i) to[i] = from[i];
     } else {
-      for (size_t i = 0; i < length; ++i, ++out) dst[out] = dst[out - distance];
+      for (size_t i = 0; i < length; ++i) to[i] = from[i];
     }
+    out += length;
   }
   return true;
 }

@@ -2,7 +2,7 @@
 // into effect target 1 over transparency, the incoming one copied into
 // effect target 0 over the picture so far (its alpha cleared), then one
 // quad over the virtual screen combining the two, blended into the target.
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 #include <cstdio>
 
 #include "kuv/render/gl/gl_device.h"

@@ -2,7 +2,7 @@
 #include "kuv/render/gl/gl_fx.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +196,7 @@ void* Create(const DeviceCreateParams& params) {
   SelectPresentation(d);
 
   if (d->window && !FailureInjected(test::FailPoint::GlContext)) d->context = SDL_GL_CreateContext(d->window);
-  if (!d->context || epoxy_gl_version() < 33) {
+  if (!d->context || kuv::gl::Version() < 33) {
     InitBox("IDirect3DDevice9のインターフェイスの取得に失敗。");
     if (d->context) SDL_GL_DeleteContext(d->context);
     delete d;
@@ -205,8 +205,8 @@ void* Create(const DeviceCreateParams& params) {
   d->boundThread.store(host::CurrentThreadId());
   SDL_GL_SetSwapInterval((d->modeWord & 2u) ? 1 : 0);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d->maxTexture);
-  g_memoryQuery = epoxy_has_gl_extension("GL_NVX_gpu_memory_info") ? MemoryQuery::kNvx
-                  : epoxy_has_gl_extension("GL_ATI_meminfo")        ? MemoryQuery::kAti
+  g_memoryQuery = kuv::gl::HasExtension("GL_NVX_gpu_memory_info") ? MemoryQuery::kNvx
+                  : kuv::gl::HasExtension("GL_ATI_meminfo")        ? MemoryQuery::kAti
                                                                     : MemoryQuery::kNone;
   QueryFreeMemory();
 

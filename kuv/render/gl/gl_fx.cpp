@@ -4,7 +4,7 @@
 // pixels.
 #include "kuv/render/gl/gl_fx.h"
 
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 // The window video's picture on the GPU device: uploaded into a texture of
 // its own for the one draw and composed straight into the window.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include "kuv/render/gl/gl_device.h"
 

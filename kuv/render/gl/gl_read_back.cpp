@@ -1,5 +1,5 @@
 // Reading the render target and the temporary target back into memory.
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The device's GLSL programs: the sprite quad, the plain compose and the
 // bicubic compose.
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include "kuv/render/gl/gl_device.h"
 

@@ -1,6 +1,6 @@
 // One sprite as a textured quad: placed by its world matrix in clip units of
 // the target it is drawn into, projected, sampled and blended by its modes.
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <atomic>
 #include <cmath>

@@ -5,7 +5,7 @@
 // while the device draws on another thread, so nothing here calls GL except
 // the two functions that run on the thread holding the context (upload and
 // the queued deletes).
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 #include <cstring>

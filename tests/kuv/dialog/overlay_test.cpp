@@ -3,7 +3,7 @@
 // while the game keeps the rest; the name-and-line dialog and the file
 // chooser answer through their records.
 #include <gtest/gtest.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <cstdlib>
 #include <filesystem>

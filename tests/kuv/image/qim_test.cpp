@@ -2,6 +2,9 @@
 // real bytes built by hand and by the writer tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +110,52 @@ TEST(QimLz, LongReferenceOf2047Copies2051Bytes) {
   std::string out(4 + 2051, '\0');
   ASSERT_TRUE(QimLzDecode(reinterpret_cast<uint8_t*>(out.data()), out.size(), stream.data(), stream.size()));
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], "abcd"[i % 4]) << i;
+}
+
+// Random streams of short and long runs and of references at every
+// distance near their length, ending anywhere: the decoder's wide copies
+// must give what a byte-by-byte copy gives.
+TEST(QimLz, MatchesAByteByByteCopyOverRandomStreams) {
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 300; ++round) {
+    Bytes stream;
+    std::string want;
+    const int tokens = pick(1, 40);
+    size_t flagAt = 0;
+    for (int t = 0; t < tokens; ++t) {
+      if (t % 8 == 0) {
+        flagAt = stream.size();
+        stream.push_back(0);
+      }
+      if (want.empty() || pick(0, 2) == 0) {
+        const int n = pick(0, 3) == 0 ? pick(17, 255) : pick(0, 16);
+        stream.push_back(uint8_t(n));
+        for (int i = 0; i < n; ++i) {
+          const char c = char(pick(0, 255));
+          stream.push_back(uint8_t(c));
+          want.push_back(c);
+        }
+        continue;
+      }
+      stream[flagAt] |= uint8_t(1u << (t % 8));
+      const int distance = pick(1, std::min<int>(int(want.size()), pick(0, 1) ? 24 : 4095));
+      const int length = pick(0, 3) == 0 ? pick(12, 2051) : pick(4, 20);
+      const unsigned v = unsigned(distance) << 4;
+      if (length <= 11) {
+        const unsigned w = v | 8 | unsigned(length - 4);
+        stream.push_back(uint8_t(w)), stream.push_back(uint8_t(w >> 8));
+      } else {
+        const unsigned w = v | unsigned((length - 4) >> 8);
+        stream.push_back(uint8_t(w)), stream.push_back(uint8_t(w >> 8)), stream.push_back(uint8_t(length - 4));
+      }
+      for (int i = 0; i < length; ++i) want.push_back(want[want.size() - size_t(distance)]);
+    }
+    std::string out(want.size(), '\0');
+    ASSERT_TRUE(QimLzDecode(reinterpret_cast<uint8_t*>(out.data()), out.size(), stream.data(), stream.size()))
+        << round;
+    ASSERT_EQ(out, want) << round;
+  }
 }
 
 TEST(QimLz, RefusesDamagedStreams) {

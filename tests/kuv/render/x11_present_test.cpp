@@ -47,14 +47,15 @@ int DrawItem(void* device, void* object) {
   return 1;
 }
 
-// The first GL or EGL driver library mapped into the process, or "".
+// The first GL or EGL driver library (or the GL loader) mapped into the
+// process, or "".
 std::string MappedGlLibrary() {
   std::FILE* f = std::fopen("/proc/self/maps", "r");
   if (!f) return "";
   char line[1024];
   std::string found;
   while (found.empty() && std::fgets(line, sizeof line, f))
-    for (const char* name : {"libGLX", "libEGL", "libGL.so", "_dri.so", "libgallium"})
+    for (const char* name : {"libGLX", "libEGL", "libGL.so", "_dri.so", "libgallium", "libepoxy"})
       if (std::strstr(line, name)) found = line;
   std::fclose(f);
   return found;

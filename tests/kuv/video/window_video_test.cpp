@@ -2,7 +2,7 @@
 // and the skips handled through the window's events, the refusals and the
 // video volume in the mix.
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 
 #include <algorithm>
 

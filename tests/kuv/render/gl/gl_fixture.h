@@ -5,7 +5,7 @@
 // window's framebuffer.
 #pragma once
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "kuv/render/gl/gl_api.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
