@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kuv/core/zeroed_array.h"
+
 namespace kuv {
 
 // Largest picture any decoder makes: width x height x 4 at most 256 MiB,
@@ -21,7 +23,7 @@ inline bool ImageSizeOk(int64_t width, int64_t height) {
 struct ImageRecord {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;
+  ZeroedArray<uint32_t> pixels;
   uint32_t byteSize = 0;  // width x height x 4
 };
 

@@ -64,7 +64,7 @@ bool LoadPng(const std::string& path, qimwrite::Picture* p) {
   }
   p->width = rec.width;
   p->height = rec.height;
-  p->pixels = std::move(rec.pixels);
+  p->pixels = rec.pixels.Vector();
   return true;
 }
 

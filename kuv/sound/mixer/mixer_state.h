@@ -9,13 +9,14 @@
 #include <mutex>
 #include <vector>
 
+#include "kuv/core/zeroed_array.h"
 #include "kuv/sound/mixer/mixer.h"
 
 namespace kuv::sound {
 
 struct PcmBuffer {
   PcmFormat format;
-  std::vector<uint8_t> data;
+  ZeroedArray<uint8_t> data;
   uint32_t frames = 0;
 };
 

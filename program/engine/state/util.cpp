@@ -449,7 +449,7 @@ namespace {
 
 constexpr uintptr_t kPage = 4096;
 
-// Which pages of the process's heap may hold a non-zero byte: a page that is
+// Which pages of the process's memory may hold a non-zero byte: a page that is
 // neither in memory nor swapped out was never written (or was given back)
 // and reads as zero. The kernel tells through /proc/self/pagemap, one 64-bit
 // word a page (bit 63 present, bit 62 swapped); where that cannot be read,
@@ -485,9 +485,9 @@ class PageMap {
 #endif
 };
 
-// Pages of [p, p + size) in use, or false when that cannot be told. Only for
-// heap memory: untouched pages of a file mapping are not zero. The map is
-// one per process, so callers on several threads take turns.
+// Only for memory that came zero-filled (heap, statics): untouched pages of
+// a file mapping are not zero. The map is one per process, so callers on
+// several threads take turns.
 std::mutex g_pageMapLock;
 
 template <class Each>

@@ -128,11 +128,12 @@ int UtilQuotedFieldGet(char* dest, int capacity, const char* text, int n, char s
                        const char* closers);
 int UtilBalancedEnd(const char* text, const char* openers, const char* closers);
 
-// Zeroes size bytes of heap memory at p, writing only the 4 KiB pages that
+// Zeroes size bytes of heap or static memory at p (memory that came zero-
+// filled, not a file's pages), writing only the 4 KiB pages that
 // hold a non-zero byte: pages of a large zero-filled block that were never
 // used stay unbacked, so a reset costs no memory for them, and where the
 // system tells which pages were never written those are not read either.
 void UtilZeroSparse(void* p, size_t size);
-// Whether no byte of the heap memory at p was ever written since it came
-// zero-filled (false when the system cannot tell): such memory reads as zero.
+// Whether no byte of the heap or static memory at p was ever written since
+// it came zero-filled (false when the system cannot tell): it reads as zero.
 bool UtilUntouched(const void* p, size_t size);

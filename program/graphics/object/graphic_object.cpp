@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "program/engine/state/util.h"
 #include "program/engine/system/system_files.h"
 #include "program/graphics/display/display_request.h"
 #include "program/graphics/later/later_entries.h"
@@ -113,7 +114,8 @@ bool AspectSwitchOn() { return g.ctx && AdvGameStateOf(g.ctx)->system.words[kSys
 }  // namespace
 
 void AdvGraphicModuleInit(GameContext* ctx, bool floatRotation) {
-  std::memset(&g, 0, sizeof g);
+  // The object pool is large and mostly unused: pages it never wrote stay unbacked.
+  UtilZeroSparse(&g, sizeof g);
   g.ctx = ctx;
   g.floatRotation = floatRotation;
 }

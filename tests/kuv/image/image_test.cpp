@@ -67,7 +67,7 @@ std::vector<uint32_t> Read(const Bytes& f) {
   ImageRecord r;
   EXPECT_TRUE(TgaBmpRead(&r, f.data(), f.size()));
   EXPECT_EQ(r.byteSize, static_cast<uint32_t>(r.pixels.size() * 4));
-  return r.pixels;
+  return r.pixels.Vector();
 }
 
 PixelView View(std::vector<uint32_t>& px, int w, int h) { return PixelView{px.data(), w, h, w}; }
@@ -94,6 +94,35 @@ bool DebuggerSaid(const std::string& line) {
   for (const std::string& l : TraceLines(kDebuggerWindow))
     if (l == line) return true;
   return false;
+}
+
+// Resident pages of the process (statm's second field).
+long ResidentPages() {
+  long size = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident;
+}
+
+// A blank picture reads as zero yet takes memory only where it is drawn
+// into: a capture surface or text layer made at start-up costs nothing
+// until it is used.
+TEST(ImageRecord, ABlankPictureTakesMemoryOnlyWhereItIsWritten) {
+  const long before = ResidentPages();
+  ASSERT_GE(before, 0);
+  ImageRecord r;
+  ASSERT_TRUE(ImageRecordAlloc(&r, 4096, 1024));  // 16 MiB
+  ASSERT_EQ(r.pixels.size(), 4096u * 1024u);
+  EXPECT_LT(ResidentPages() - before, 256) << "pages were written as the picture was made";
+  EXPECT_EQ(r.pixels[0], 0u);
+  EXPECT_EQ(r.pixels[r.pixels.size() - 1], 0u);
+  for (size_t i = 0; i < r.pixels.size(); i += 997) ASSERT_EQ(r.pixels[i], 0u) << i;
+  r.pixels[12345] = 0xFF00FF00u;
+  EXPECT_EQ(r.pixels[12345], 0xFF00FF00u);
+  ImageRecordFree(&r);
+  EXPECT_TRUE(r.pixels.empty());
 }
 
 TEST(ImageFormat, RecognisedByFirstBytesInOrder) {
@@ -258,7 +287,7 @@ TEST(Jpeg, DecodesWithinTolerance) {
   ASSERT_TRUE(JpegDecode(U(f), f.size(), &r));
   ASSERT_EQ(r.width, 48);
   ASSERT_EQ(r.height, 32);
-  EXPECT_LE(MaxDiff(r.pixels, smooth), 6);
+  EXPECT_LE(MaxDiff(r.pixels.Vector(), smooth), 6);
   std::vector<uint32_t> flat(16 * 8, 0x00C08040u);
   ASSERT_TRUE(JpegEncode(View(flat, 16, 8), kJpegDefaultQuality, &f));
   ASSERT_TRUE(JpegDecode(U(f), f.size(), &r));
