@@ -8,7 +8,7 @@ bool ImageRecordAlloc(ImageRecord* record, int width, int height) {
   ImageRecordFree(record);
   if (!ImageSizeOk(width, height)) return false;
   try {
-    record->pixels = ZeroedArray<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height));
+    record->pixels = host::ZeroedArray<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -19,7 +19,7 @@ bool ImageRecordAlloc(ImageRecord* record, int width, int height) {
 }
 
 void ImageRecordFree(ImageRecord* record) {
-  record->pixels = ZeroedArray<uint32_t>();
+  record->pixels = host::ZeroedArray<uint32_t>();
   record->width = record->height = 0;
   record->byteSize = 0;
 }

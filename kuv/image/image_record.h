@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kuv/core/zeroed_array.h"
+#include "host/zeroed_array.h"
 
 namespace kuv {
 
@@ -23,7 +23,7 @@ inline bool ImageSizeOk(int64_t width, int64_t height) {
 struct ImageRecord {
   int width = 0;
   int height = 0;
-  ZeroedArray<uint32_t> pixels;
+  host::ZeroedArray<uint32_t> pixels;
   uint32_t byteSize = 0;  // width x height x 4
 };
 

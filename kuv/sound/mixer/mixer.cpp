@@ -99,7 +99,7 @@ VoiceId Mixer::Create(const PcmFormat& format, uint32_t bytes, bool globalFocus)
   buffer->frames = bytes / format.BlockAlign();
   // Silence: zero for 16-bit samples (the pages stay unbacked until written),
   // the midpoint for 8-bit ones.
-  buffer->data = ZeroedArray<uint8_t>(bytes);
+  buffer->data = host::ZeroedArray<uint8_t>(bytes);
   if (format.bits == 8) std::memset(buffer->data.data(), 0x80, bytes);
   Voice v;
   v.buffer = std::move(buffer);
@@ -141,7 +141,7 @@ bool Mixer::Lock(VoiceId id, uint32_t offset, uint32_t bytes, Region* out) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   Voice* v = impl_->Find(id);
   if (!v || !v->buffer) return false;
-  ZeroedArray<uint8_t>& data = v->buffer->data;
+  host::ZeroedArray<uint8_t>& data = v->buffer->data;
   const uint32_t size = static_cast<uint32_t>(data.size());
   if (bytes == 0) bytes = size, offset = 0;
   if (offset >= size || bytes > size) return false;
@@ -164,7 +164,7 @@ bool Mixer::Peek(VoiceId id, uint32_t offset, void* dst, uint32_t bytes) const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   const Voice* v = impl_->Find(id);
   if (!v || !v->buffer || !dst) return false;
-  const ZeroedArray<uint8_t>& data = v->buffer->data;
+  const host::ZeroedArray<uint8_t>& data = v->buffer->data;
   if (offset > data.size() || bytes > data.size() - offset) return false;
   std::memcpy(dst, data.data() + offset, bytes);
   return true;

@@ -9,14 +9,14 @@
 #include <mutex>
 #include <vector>
 
-#include "kuv/core/zeroed_array.h"
+#include "host/zeroed_array.h"
 #include "kuv/sound/mixer/mixer.h"
 
 namespace kuv::sound {
 
 struct PcmBuffer {
   PcmFormat format;
-  ZeroedArray<uint8_t> data;
+  host::ZeroedArray<uint8_t> data;
   uint32_t frames = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/zeroed_array.h"
 #include "program/engine/state/util.h"
 #include "program/kuvapi/kuv_api.h"
 
@@ -19,7 +20,7 @@ void FieldSet(char* field, size_t size, std::string_view text) {
 struct MaskBuffer {
   uint16_t generation = 0;
   bool used = false;
-  std::vector<uint8_t> bytes;
+  host::ZeroedArray<uint8_t> bytes;  // untouched pages stay unbacked
 };
 std::vector<MaskBuffer> g_buffers;
 
@@ -76,7 +77,7 @@ uint32_t AdvMaskBufferAlloc(size_t bytes) {
   MaskBuffer& b = g_buffers[index];
   b.used = true;
   b.generation = uint16_t(b.generation + 1);
-  b.bytes.assign(bytes, 0);
+  b.bytes = host::ZeroedArray<uint8_t>(bytes);
   return uint32_t(b.generation) << 16 | uint32_t(index + 1);
 }
 
@@ -94,7 +95,7 @@ void AdvMaskBufferFree(uint32_t id) {
   MaskBuffer* b = BufferOf(id);
   if (!b) return;
   b->used = false;
-  std::vector<uint8_t>().swap(b->bytes);
+  b->bytes = host::ZeroedArray<uint8_t>();
 }
 
 void AdvDumpTextInfo(GameContext* ctx) {

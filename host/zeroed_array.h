@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace kuv {
+namespace host {
 
 template <class T>
 class ZeroedArray {
@@ -55,4 +55,4 @@ bool operator==(const ZeroedArray<T>& a, const ZeroedArray<T>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-}  // namespace kuv
+}  // namespace host
