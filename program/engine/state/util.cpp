@@ -479,7 +479,20 @@ class PageMap {
 
  private:
 #if defined(__linux__)
-  PageMap() : fd_(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC)) {}
+  PageMap() : fd_(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC)) {
+    // A map that does not report a page just written as in use cannot be
+    // trusted to tell unwritten pages either: every page counts as used.
+    if (fd_ < 0) return;
+    alignas(4096) static unsigned char probe[2 * kPage];
+    const uintptr_t page = (reinterpret_cast<uintptr_t>(probe) + kPage - 1) & ~(kPage - 1);
+    *reinterpret_cast<volatile unsigned char*>(page) = 1;
+    uint64_t word = 0;
+    if (::pread(fd_, &word, sizeof word, off_t(page / kPage * sizeof word)) != ssize_t(sizeof word) ||
+        (word >> 62) == 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
   int fd_;
   std::vector<uint64_t> words_;
 #endif
