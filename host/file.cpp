@@ -42,17 +42,16 @@ FileHandle CreateFile(std::string_view sjisPath, uint32_t access, uint32_t /*sha
   }
   std::string native = NativePath(sjisPath);
   // A folder is never opened as a file, whatever the creation mode asks.
-  auto isFolder = [](const struct stat& st) { return S_ISDIR(st.st_mode); };
   int fd = ::open(native.c_str(), flags, 0644);
   if (fd < 0) {
     const int error = errno;
     struct stat st{};
-    const bool folder = error != ENOENT && error != ENOTDIR && ::stat(native.c_str(), &st) == 0 && isFolder(st);
+    const bool folder = error != ENOENT && error != ENOTDIR && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     SetLastError(folder ? kErrorAccessDenied : ErrorFromErrno(error));
     return kInvalidFile;
   }
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && isFolder(st)) {
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetLastError(kErrorAccessDenied);
     return kInvalidFile;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/message/message_bench.h"
 #include "bench/support/run_collector.h"
 #include "bench/support/software_platform.h"
 #include "host/sjis.h"
@@ -99,27 +100,19 @@ BENCHMARK(BM_LinesIntoKeptSprites)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SoftwarePlatform platform;
-  if (!platform.list) {
-    std::fprintf(stderr, "the platform did not start\n");
-    return 1;
-  }
-  g_platform = &platform;
-  g_state = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
-  AdvTextSettingsReset(true);
+  MessageBench bench;
+  if (!bench.state) return 1;
+  g_platform = &bench.platform;
+  g_state = bench.state;
   KuvFontSetType(0);
   KuvFontSetFontSize(kSize);
   LinesFill(&g_state->ctx);
   RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
-  auto ms = [&](const char* name) {
-    auto it = collector.runs.find(name);
-    return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e3;
-  };
+  auto ms = [&](const char* name) { return collector.Seconds(name) * 1e3; };
   const double page = ms("BM_HistoryPageDraw/"), kept = ms("BM_LinesIntoKeptSprites/");
   std::printf("\nbacklog page, font size %d: AdvHistoryPageDraw %8.3f ms/step   kept sprites %8.3f ms   ratio %.2f\n",
               kSize, page, kept, kept > 0 ? page / kept : 0.0);
-  std::free(g_state);
   return 0;
 }

@@ -88,10 +88,7 @@ int main(int argc, char** argv) {
   RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
-  auto us = [&](const char* name) {
-    auto it = collector.runs.find(name);
-    return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e6;
-  };
+  auto us = [&](const char* name) { return collector.Seconds(name) * 1e6; };
   const double apply = us("BM_RevealMaskApply/"), copy = us("BM_CopyNineBytesAPixel/"),
                plain = us("BM_RevealMaskApplyPlainRow/");
   std::printf("\n%dx%d mask: AdvRevealMaskApply %8.1f us/frame   9-byte copy %8.1f us   ratio %.2f (goal <= 3)\n",

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/message/text_page_source.h"
+#include "bench/message/message_bench.h"
 #include "bench/support/run_collector.h"
 #include "bench/support/software_platform.h"
 #include "host/sjis.h"
@@ -66,25 +67,17 @@ BENCHMARK(BM_FontDrawTextOneCall)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SoftwarePlatform platform;
-  if (!platform.list) {
-    std::fprintf(stderr, "the platform did not start\n");
-    return 1;
-  }
-  g_platform = &platform;
-  g_state = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
-  AdvTextSettingsReset(true);
+  MessageBench bench;
+  if (!bench.state) return 1;
+  g_platform = &bench.platform;
+  g_state = bench.state;
   RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
-  auto ms = [&](const char* name) {
-    auto it = collector.runs.find(name);
-    return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e3;
-  };
+  auto ms = [&](const char* name) { return collector.Seconds(name) * 1e3; };
   const double layout = ms("BM_TextDrawPage/"), one = ms("BM_FontDrawTextOneCall/");
   std::printf("\n4096-byte page, %dx%d box, font size %d\n", kW, kH, kSize);
   std::printf("AdvTextDraw %8.3f ms/page   KuvFontDrawText one call %8.3f ms   ratio %.2f\n", layout, one,
               one > 0 ? layout / one : 0.0);
-  std::free(g_state);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/message/text_page_source.h"
+#include "bench/message/message_bench.h"
 #include "bench/support/run_collector.h"
 #include "bench/support/software_platform.h"
 #include "host/sjis.h"
@@ -75,25 +76,17 @@ BENCHMARK(BM_TextDrawAlone)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SoftwarePlatform platform;
-  if (!platform.list) {
-    std::fprintf(stderr, "the platform did not start\n");
-    return 1;
-  }
-  g_platform = &platform;
-  g_state = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
-  AdvTextSettingsReset(true);
+  MessageBench bench;
+  if (!bench.state) return 1;
+  g_platform = &bench.platform;
+  g_state = bench.state;
   RunCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
-  auto ms = [&](const char* name) {
-    auto it = collector.runs.find(name);
-    return it == collector.runs.end() ? 0.0 : it->second.seconds * 1e3;
-  };
+  auto ms = [&](const char* name) { return collector.Seconds(name) * 1e3; };
   const double page = ms("BM_TextPage/"), draw = ms("BM_TextDrawAlone/");
   std::printf("\n4096-byte page, %dx%d box, font size %d\n", kW, kH, kSize);
   std::printf("page (expand, draw, mask build) %8.3f ms   AdvTextDraw alone %8.3f ms   ratio %.2f\n", page, draw,
               draw > 0 ? page / draw : 0.0);
-  std::free(g_state);
   return 0;
 }

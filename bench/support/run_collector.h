@@ -17,6 +17,12 @@ class RunCollector : public benchmark::ConsoleReporter {
   };
   std::map<std::string, Figures> runs;
 
+  // Seconds per iteration of the run of that name, 0 when it did not run.
+  double Seconds(const std::string& name) const {
+    auto it = runs.find(name);
+    return it == runs.end() ? 0.0 : it->second.seconds;
+  }
+
   void ReportRuns(const std::vector<Run>& reported) override {
     for (const Run& r : reported) {
       if (r.error_occurred || r.iterations == 0) continue;

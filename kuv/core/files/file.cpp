@@ -91,22 +91,23 @@ class ArchiveCache {
     const std::string native = host::NativePath(sjisArchive);
     struct stat st{};
     if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return KUV_INVALID_FILE;
+    FileWindow window{};
     std::shared_ptr<const Directory> dir = Find(native, st);
     if (dir) {
-      FileWindow window{};
       kuv::pac::KeptSource kept(dir->bytes.data(), dir->bytes.size(), st.st_size);
       if (!kuv::pac::FindEntry(kept, name, &window)) return KUV_INVALID_FILE;
-      host::FileHandle h = Reopen(sjisArchive, *dir);
-      if (h != host::kInvalidFile && host::SetFilePointer(h, window.start, host::kFileBegin) == window.start) {
-        *out = window;
-        return h;
-      }
-      if (h != host::kInvalidFile) host::CloseHandle(h);
-      Forget(native);  // changed under us: read it afresh
     }
     host::FileHandle h =
         host::CreateFile(sjisArchive, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
     if (h == host::kInvalidFile) return KUV_INVALID_FILE;
+    // The file opened must still be the one whose directory is kept; one
+    // changed since the status query is read afresh.
+    struct stat opened{};
+    if (dir && ::fstat(h, &opened) == 0 && IdentityOf(opened) == dir->id &&
+        host::SetFilePointer(h, window.start, host::kFileBegin) == window.start) {
+      *out = window;
+      return h;
+    }
     Keep(native, h);
     kuv::pac::FileSource source(h);
     if (kuv::pac::FindEntry(source, name, out)) return h;
@@ -144,22 +145,6 @@ class ArchiveCache {
     if (it->second->id == IdentityOf(st)) return it->second;
     kept_.erase(it);
     return nullptr;
-  }
-
-  void Forget(const std::string& native) {
-    std::lock_guard<std::mutex> guard(lock_);
-    kept_.erase(native);
-  }
-
-  // The file opened again must still be the one whose directory is kept.
-  static host::FileHandle Reopen(const std::string& sjisArchive, const Directory& dir) {
-    host::FileHandle h =
-        host::CreateFile(sjisArchive, host::kGenericRead, host::kFileShareRead, host::kOpenExisting, kFlagRandomAccess);
-    if (h == host::kInvalidFile) return h;
-    struct stat st{};
-    if (::fstat(h, &st) == 0 && IdentityOf(st) == dir.id) return h;
-    host::CloseHandle(h);
-    return host::kInvalidFile;
   }
 
   // Reads the head of an archive just opened, when it has settled; a damaged

@@ -1,17 +1,14 @@
 #include "program/engine/state/util.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
-
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/memory_pages.h"
 #include "host/path.h"
 #include "host/sjis.h"
 
@@ -445,107 +442,28 @@ int UtilCharacterCut(const char* text, int length, int limit) {
   return at < length ? at : length;
 }
 
-namespace {
-
-constexpr uintptr_t kPage = 4096;
-
-// Which pages of the process's memory may hold a non-zero byte: a page that is
-// neither in memory nor swapped out was never written (or was given back)
-// and reads as zero. The kernel tells through /proc/self/pagemap, one 64-bit
-// word a page (bit 63 present, bit 62 swapped); where that cannot be read,
-// every page counts as used.
-class PageMap {
- public:
-  static PageMap& Get() {
-    static PageMap m;
-    return m;
-  }
-  // Fills used[i] for the pages from firstPage on; false when unknown.
-  bool Used(uintptr_t firstPage, size_t count, std::vector<uint8_t>* used) {
-#if defined(__linux__)
-    if (fd_ < 0 || ::sysconf(_SC_PAGESIZE) != long(kPage)) return false;
-    words_.resize(count);
-    const off_t at = off_t(firstPage / kPage * sizeof(uint64_t));
-    const size_t bytes = count * sizeof(uint64_t);
-    if (::pread(fd_, words_.data(), bytes, at) != ssize_t(bytes)) return false;
-    used->resize(count);
-    for (size_t i = 0; i < count; ++i) (*used)[i] = (words_[i] >> 62) != 0;
-    return true;
-#else
-    (void)firstPage, (void)count, (void)used;
-    return false;
-#endif
-  }
-
- private:
-#if defined(__linux__)
-  PageMap() : fd_(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC)) {
-    // A map that does not report a page just written as in use cannot be
-    // trusted to tell unwritten pages either: every page counts as used.
-    if (fd_ < 0) return;
-    alignas(4096) static unsigned char probe[2 * kPage];
-    const uintptr_t page = (reinterpret_cast<uintptr_t>(probe) + kPage - 1) & ~(kPage - 1);
-    *reinterpret_cast<volatile unsigned char*>(page) = 1;
-    uint64_t word = 0;
-    if (::pread(fd_, &word, sizeof word, off_t(page / kPage * sizeof word)) != ssize_t(sizeof word) ||
-        (word >> 62) == 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  int fd_;
-  std::vector<uint64_t> words_;
-#endif
-};
-
-// Only for memory that came zero-filled (heap, statics): untouched pages of
-// a file mapping are not zero. The map is one per process, so callers on
-// several threads take turns.
-std::mutex g_pageMapLock;
-
-template <class Each>
-void ForEachPiece(unsigned char* at, unsigned char* end, Each each) {
+void UtilZeroSparse(void* p, size_t size) {
+  constexpr uintptr_t kPage = host::kMemoryPage;
+  auto* at = static_cast<unsigned char*>(p);
+  unsigned char* const end = at + size;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~(kPage - 1);
+  std::vector<uint8_t> used;
+  const bool known = size > kPage && host::PagesInUse(p, size, &used);
   while (at < end) {
     // Up to the next page boundary, so that each piece lies in one page.
     unsigned char* next = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1);
     if (next > end) next = end;
-    each(at, next);
+    const size_t n = size_t(next - at);
+    // A page never written is not read either: reading would map it.
+    const bool inUse = !known || used[(reinterpret_cast<uintptr_t>(at) - first) / kPage];
+    if (inUse && (at[0] != 0 || std::memcmp(at, at + 1, n - 1) != 0)) std::memset(at, 0, n);
     at = next;
   }
 }
 
-}  // namespace
-
-void UtilZeroSparse(void* p, size_t size) {
-  auto* start = static_cast<unsigned char*>(p);
-  unsigned char* const end = start + size;
-  auto zero = [](unsigned char* at, unsigned char* next) {
-    const size_t n = size_t(next - at);
-    if (at[0] != 0 || std::memcmp(at, at + 1, n - 1) != 0) std::memset(at, 0, n);
-  };
-  if (size == 0) return;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
-  const size_t pages = size_t((reinterpret_cast<uintptr_t>(end) - 1 - first) / kPage + 1);
-  std::vector<uint8_t> used;
-  bool known = false;
-  if (pages > 1) {
-    std::lock_guard<std::mutex> guard(g_pageMapLock);
-    known = PageMap::Get().Used(first, pages, &used);
-  }
-  // A page never written is not read either: reading would map it.
-  ForEachPiece(start, end, [&](unsigned char* at, unsigned char* next) {
-    if (!known || used[(reinterpret_cast<uintptr_t>(at) - first) / kPage]) zero(at, next);
-  });
-}
-
 bool UtilUntouched(const void* p, size_t size) {
-  if (size == 0) return true;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t first = begin & ~(kPage - 1);
-  const size_t pages = size_t((begin + size - 1 - first) / kPage + 1);
   std::vector<uint8_t> used;
-  std::lock_guard<std::mutex> guard(g_pageMapLock);
-  if (!PageMap::Get().Used(first, pages, &used)) return false;
+  if (!host::PagesInUse(p, size, &used)) return false;
   for (uint8_t u : used)
     if (u) return false;
   return true;
